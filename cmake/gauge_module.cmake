@@ -1,0 +1,52 @@
+# add_gauge_module(<module> SOURCES <files>...)
+#
+# Builds <module>.gau into the dist folder: a 32-bit DLL with no runtime and no
+# imports that exports ImportTable and Linkage, carrying the bitmaps drawn by
+# the module's artwork program and the version block from its version.h.
+# After linking, the module is checked against the rules the host relies on;
+# a module that breaks one is deleted and the build fails.
+
+set(GAUGE_COMPILE_OPTIONS
+    -march=i686 -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
+    -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
+    -ffunction-sections -fdata-sections
+    -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+set(GAUGE_LINK_OPTIONS
+    -shared -nostdlib -s
+    -Wl,--entry=_DllMain@12 -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,--disable-runtime-pseudo-reloc -Wl,-T,${CMAKE_SOURCE_DIR}/framework/module.ld)
+
+function(add_gauge_module module)
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "" "" "SOURCES")
+    set(art ${CMAKE_CURRENT_BINARY_DIR}/artwork)
+
+    add_custom_command(
+        OUTPUT ${art}/bitmaps.rc
+        COMMAND ${ARTWORK_BIN_DIR}/${module}-artwork ${art}
+        DEPENDS ${ARTWORK_BIN_DIR}/${module}-artwork
+        COMMENT "Drawing the bitmaps of ${module}")
+
+    set(GAUGE_MODULE ${module})
+    configure_file(${CMAKE_SOURCE_DIR}/framework/module.def.in ${CMAKE_CURRENT_BINARY_DIR}/${module}.def @ONLY)
+
+    add_library(${module} SHARED ${GAUGE_SOURCES} ${CMAKE_SOURCE_DIR}/framework/module.rc
+                ${CMAKE_CURRENT_BINARY_DIR}/${module}.def)
+    target_link_libraries(${module} PRIVATE gauge_framework)
+    target_compile_options(${module} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
+    target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${art})
+    target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/framework/module.rc
+        PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h")
+    set_target_properties(${module} PROPERTIES
+        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${module}
+        RUNTIME_OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}
+        LINK_DEPENDS ${CMAKE_SOURCE_DIR}/framework/module.ld)
+
+    add_custom_command(TARGET ${module} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${module}> -DOBJDUMP=${CMAKE_OBJDUMP}
+                -P ${CMAKE_SOURCE_DIR}/cmake/check_module.cmake
+        VERBATIM)
+endfunction()

@@ -1,0 +1,234 @@
+// The rules every module meets, whatever its gauge: what the Windows loader
+// finds in the file, the two exported records, the entry points, the records'
+// memory, the element tree's shape, the bitmap conventions and the version block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "bitmap_resource.h"
+#include "gauge_module.h"
+#include "module_facts.h"
+#include "version_info.h"
+
+namespace gauge_test {
+namespace {
+
+using namespace panel;
+
+class ModuleTest : public testing::TestWithParam<ModuleFacts> {
+protected:
+    void SetUp() override { module = std::make_unique<GaugeModule>(GetParam().module); }
+
+    const IMAGE_NT_HEADERS32& ntHeaders() const {
+        auto* base = reinterpret_cast<const BYTE*>(module->handle());
+        auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    }
+    template <class T>
+    const T* at(DWORD rva) const {
+        return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(module->handle()) + rva);
+    }
+
+    // Every element of the tree, root first, in the order the host walks it.
+    std::vector<ElementHeader*> elements() const {
+        std::vector<ElementHeader*> all = {&module->root().header};
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (ElementHeader* child : GaugeModule::children(*all[i])) all.push_back(child);
+        return all;
+    }
+
+    std::unique_ptr<GaugeModule> module;
+};
+
+TEST_P(ModuleTest, ExportsTheTwoRecordsByNameAndOrdinalAndNothingElse) {
+    HMODULE h = module->handle();
+    ASSERT_NE(GetProcAddress(h, "ImportTable"), nullptr);
+    ASSERT_NE(GetProcAddress(h, "Linkage"), nullptr);
+    EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(1)), GetProcAddress(h, "ImportTable"));
+    EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(2)), GetProcAddress(h, "Linkage"));
+
+    const IMAGE_DATA_DIRECTORY& exports = ntHeaders().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(exports.VirtualAddress, 0u);
+    auto* directory = at<IMAGE_EXPORT_DIRECTORY>(exports.VirtualAddress);
+    EXPECT_STREQ(at<char>(directory->Name), (GetParam().module + ".gau").c_str());
+    EXPECT_EQ(directory->Base, 1u);
+    EXPECT_EQ(directory->NumberOfFunctions, 2u);
+    EXPECT_EQ(directory->NumberOfNames, 2u);
+}
+
+TEST_P(ModuleTest, ImportsNothing) {
+    const auto& directories = ntHeaders().OptionalHeader.DataDirectory;
+    EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_IMPORT].Size, 0u);
+    EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0u);
+    EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].Size, 0u);
+    EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_TLS].Size, 0u);
+}
+
+TEST_P(ModuleTest, ExportedRecordsReadAsTheHostExpectsBeforeBinding) {
+    const ImportTable& imports = module->importTable();
+    EXPECT_EQ(imports.panel.serviceId, 0x0Fu);
+    EXPECT_EQ(imports.panel.services, nullptr);
+    EXPECT_EQ(imports.end.serviceId, 0u);
+    EXPECT_EQ(imports.end.services, nullptr);
+
+    const Linkage& linkage = module->linkage();
+    EXPECT_EQ(linkage.moduleId, 0x13u);
+    EXPECT_NE(linkage.onModuleInit, nullptr);
+    EXPECT_NE(linkage.onModuleDeinit, nullptr);
+    EXPECT_EQ(linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2], 0u);
+    EXPECT_NE(linkage.gauges[0], nullptr);
+    EXPECT_EQ(linkage.gauges[1], nullptr);
+}
+
+TEST_P(ModuleTest, BindingChangesOnlyTheServicesWord) {
+    ImportTable& imports = module->importTable();
+    ImportTable before;
+    std::memcpy(&before, &imports, sizeof before);
+    auto* table = reinterpret_cast<PanelServices*>(0x12345678);
+    module->bind(table);
+    EXPECT_EQ(imports.panel.serviceId, before.panel.serviceId);
+    EXPECT_EQ(imports.panel.services, table);
+    EXPECT_EQ(std::memcmp(&imports.end, &before.end, sizeof before.end), 0);
+    module->bind(nullptr);
+}
+
+TEST_P(ModuleTest, GaugeHeaderCarriesTheGaugesValues) {
+    const GaugeHeader& header = module->header();
+    EXPECT_EQ(header.version, 610u);
+    EXPECT_STREQ(header.name, GetParam().gaugeName.c_str());
+    EXPECT_EQ(header.reserved, 0u);
+    EXPECT_EQ(header.gaugeSize, GetParam().gaugeSize);
+    for (u32 word : header.hostWords) EXPECT_EQ(word, 0u);
+    ASSERT_NE(header.elementList, nullptr);
+    ASSERT_NE(*header.elementList, nullptr);
+    const GaugeRoutines& routines = header.routines;
+    for (const void* routine : {(void*)routines.onQuery, (void*)routines.onInstall, (void*)routines.onInitialize,
+                                (void*)routines.onUpdate, (void*)routines.onGenerate, (void*)routines.onDraw,
+                                (void*)routines.onKill})
+        EXPECT_NE(routine, nullptr);
+}
+
+TEST_P(ModuleTest, DllMainAnswersSuccessForEveryReason) {
+    using Entry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+    auto entry = reinterpret_cast<Entry>(
+        const_cast<BYTE*>(at<BYTE>(ntHeaders().OptionalHeader.AddressOfEntryPoint)));
+    for (DWORD reason : {DWORD(DLL_PROCESS_DETACH), DWORD(DLL_PROCESS_ATTACH), DWORD(DLL_THREAD_ATTACH),
+                         DWORD(DLL_THREAD_DETACH), DWORD(7), DWORD(0xFFFFFFFF)})
+        EXPECT_EQ(entry(module->handle(), reason, nullptr), TRUE) << "reason " << reason;
+}
+
+TEST_P(ModuleTest, ModuleRoutinesDoNothingHoweverOftenCalled) {
+    Linkage& linkage = module->linkage();
+    Linkage linkageBefore;
+    ImportTable importsBefore;
+    std::memcpy(&linkageBefore, &linkage, sizeof linkageBefore);
+    std::memcpy(&importsBefore, &module->importTable(), sizeof importsBefore);
+    for (int i = 0; i < 3; ++i) {
+        linkage.onModuleDeinit();
+        linkage.onModuleInit();
+        linkage.onModuleInit();
+    }
+    EXPECT_EQ(std::memcmp(&linkage, &linkageBefore, sizeof linkage), 0);
+    EXPECT_EQ(std::memcmp(&module->importTable(), &importsBefore, sizeof importsBefore), 0);
+}
+
+bool writable(const void* address, std::size_t size) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(address, &info, sizeof info)) return false;
+    const DWORD writableProtections = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    auto* end = static_cast<const BYTE*>(address) + size;
+    return (info.Protect & writableProtections) && end <= static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
+}
+
+TEST_P(ModuleTest, RecordsLieInWritableMemory) {
+    EXPECT_TRUE(writable(&module->importTable(), sizeof(ImportTable)));
+    EXPECT_TRUE(writable(&module->linkage(), sizeof(Linkage)));
+    EXPECT_TRUE(writable(&module->header(), sizeof(GaugeHeader)));
+    EXPECT_TRUE(writable(module->header().elementList, sizeof(ElementList)));
+    for (ElementHeader* element : elements()) {
+        EXPECT_TRUE(writable(element, sizeof(ElementHeader))) << "element " << element->resourceId;
+        if (element->children) {
+            EXPECT_TRUE(writable(element->children, sizeof(ElementHeader*)));
+        }
+        if (element->failures) {
+            EXPECT_TRUE(writable(element->failures, sizeof(FailureEntry)));
+        }
+    }
+}
+
+TEST_P(ModuleTest, TreeReachesEachElementOnceAndPointsBackToItsGauge) {
+    std::set<ElementHeader*> seen;
+    for (ElementHeader* element : elements()) {
+        EXPECT_TRUE(seen.insert(element).second) << "element " << element->resourceId << " reached twice";
+        EXPECT_EQ(element->gauge, &module->header());
+        EXPECT_EQ(element->previousElement, nullptr);
+        EXPECT_EQ(element->instrumentFlags, 0u);
+        EXPECT_EQ(element->reserved, 0u);
+        EXPECT_EQ(element->imageFlags & 1u, 1u);
+    }
+    const ElementHeader& root = module->root().header;
+    EXPECT_EQ(root.kind, ElementKind::StaticImage);
+    EXPECT_EQ(root.resourceId, 0x1000u);
+    EXPECT_EQ(root.position.x, 0);
+    EXPECT_EQ(root.position.y, 0);
+    for (u32 slot : module->root().hostSlots) EXPECT_EQ(slot, 0u);
+}
+
+TEST_P(ModuleTest, EveryBitmapFollowsTheResourceConventions) {
+    for (ElementHeader* element : elements()) {
+        SCOPED_TRACE("element " + std::to_string(element->resourceId));
+        auto bitmap = BitmapResource::find(module->handle(), element->resourceId, GetParam().language);
+        ASSERT_TRUE(bitmap);
+        const BITMAPINFOHEADER& info = bitmap->info();
+        EXPECT_EQ(info.biSize, 40u);
+        EXPECT_GT(info.biWidth, 0);
+        EXPECT_GT(info.biHeight, 0);
+        EXPECT_EQ(info.biPlanes, 1);
+        EXPECT_EQ(info.biBitCount, 8);
+        EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+        EXPECT_EQ(info.biSizeImage, static_cast<DWORD>((info.biWidth + 3) / 4 * 4 * info.biHeight));
+        EXPECT_TRUE(info.biClrUsed == 256 || info.biClrUsed == 0);
+        EXPECT_TRUE(info.biClrImportant == 256 || info.biClrImportant == 0);
+        EXPECT_EQ(bitmap->bytes().size(), 40 + 256 * 4 + info.biSizeImage);
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(bitmap->palette()[i].rgbReserved, 0);
+
+        const bool moving = element->kind == ElementKind::MovingImage || element->kind == ElementKind::Sprite;
+        auto window = BitmapResource::find(module->handle(), element->resourceId + 3, GetParam().language);
+        EXPECT_EQ(window.has_value(), moving) << "window bitmap at id + 3";
+    }
+}
+
+TEST_P(ModuleTest, VersionBlockNamesTheModule) {
+    const ModuleFacts& facts = GetParam();
+    VersionInfo version(modulePath(facts.module));
+    ASSERT_TRUE(version.present());
+    const VS_FIXEDFILEINFO& fixed = version.fixed();
+    EXPECT_EQ(fixed.dwFileVersionMS, facts.versionMS);
+    EXPECT_EQ(fixed.dwFileVersionLS, facts.versionLS);
+    EXPECT_EQ(fixed.dwProductVersionMS, facts.versionMS);
+    EXPECT_EQ(fixed.dwProductVersionLS, facts.versionLS);
+    EXPECT_EQ(fixed.dwFileFlagsMask, 0x3Fu);
+    EXPECT_EQ(fixed.dwFileFlags, 0u);
+    EXPECT_EQ(fixed.dwFileOS, 0x10004u);
+    EXPECT_EQ(fixed.dwFileType, 1u);
+    EXPECT_EQ(fixed.dwFileSubtype, 0u);
+    EXPECT_EQ(fixed.dwFileDateMS | fixed.dwFileDateLS, 0u);
+
+    EXPECT_EQ(version.translations(), (std::vector<std::pair<WORD, WORD>>{{0x0409, 1200}}));
+    EXPECT_EQ(version.string("FileDescription"), "Flight Simulator 98 Gauge");
+    EXPECT_EQ(version.string("FileVersion"), facts.versionText);
+    EXPECT_EQ(version.string("ProductVersion"), facts.versionText);
+    EXPECT_EQ(version.string("ProductName"), facts.productName);
+    EXPECT_EQ(version.string("CompanyName"), "Panel Gauge Workshop");
+    EXPECT_EQ(version.string("LegalCopyright"), "Copyright (C) 2026 Panel Gauge Workshop");
+
+    EXPECT_TRUE(FindResourceExA(module->handle(), RT_VERSION, MAKEINTRESOURCEA(1), facts.language))
+        << "version block under language " << facts.language;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ModuleTest, testing::ValuesIn(shippedModules()),
+                         [](const auto& info) { return testName(info.param); });
+
+}  // namespace
+}  // namespace gauge_test

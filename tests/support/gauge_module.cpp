@@ -1,0 +1,38 @@
+#include "gauge_module.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace gauge_test {
+
+namespace {
+std::string dist;
+}
+
+void setDistFolder(const std::string& folder) { dist = folder; }
+const std::string& distFolder() { return dist; }
+std::string modulePath(const std::string& module) { return dist + "\\" + module + ".gau"; }
+
+GaugeModule::GaugeModule(const std::string& module) : handle_(LoadLibraryA(modulePath(module).c_str())) {
+    if (!handle_) throw std::runtime_error("cannot load " + modulePath(module));
+}
+
+GaugeModule::~GaugeModule() { FreeLibrary(handle_); }
+
+panel::ImportTable& GaugeModule::importTable() const {
+    return *reinterpret_cast<panel::ImportTable*>(GetProcAddress(handle_, "ImportTable"));
+}
+
+panel::Linkage& GaugeModule::linkage() const {
+    return *reinterpret_cast<panel::Linkage*>(GetProcAddress(handle_, "Linkage"));
+}
+
+std::vector<panel::ElementHeader*> GaugeModule::children(const panel::ElementHeader& element) {
+    std::vector<panel::ElementHeader*> list;
+    if (element.children)
+        for (panel::ElementHeader** child = element.children; *child; ++child) list.push_back(*child);
+    return list;
+}
+
+}  // namespace gauge_test
