@@ -8,7 +8,7 @@
 
 set(GAUGE_COMPILE_OPTIONS
     -march=i686 -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
-    -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -Os -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe -mpreferred-stack-boundary=3 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
     -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror -Wno-missing-field-initializers)
