@@ -15,15 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeIfChanged(const fs::path& path, std::string_view content) {
-    if (std::ifstream existing{path, std::ios::binary}) {
+// Answers whether it wrote: an unchanged file keeps its time, so nothing rebuilds.
+bool writeIfChanged(const fs::path& path, std::string_view content, bool force = false) {
+    if (std::ifstream existing{path, std::ios::binary}; existing && !force) {
         const std::string old{std::istreambuf_iterator<char>(existing), {}};
-        if (old == content) return;
+        if (old == content) return false;
     }
     std::ofstream out{path, std::ios::binary | std::ios::trunc};
     out.write(content.data(), std::streamsize(content.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write \"" + path.string() + "\": " + std::strerror(errno));
+    return true;
 }
 
 }  // namespace
@@ -36,13 +38,16 @@ void writeSheet(const Sheet& sheet, const fs::path& folder) {
                                  (error ? error.message() : "not a folder"));
     const fs::path absolute = fs::absolute(folder).lexically_normal();
 
+    // The module's resources are rebuilt when bitmaps.rc is newer, so it is
+    // rewritten whenever any bitmap changed.
     std::string script;
+    bool bitmapChanged = false;
     for (const auto& [id, file] : sheet.files()) {
         const fs::path path = absolute / (std::to_string(id) + ".bmp");
-        writeIfChanged(path, {reinterpret_cast<const char*>(file.data()), file.size()});
+        bitmapChanged |= writeIfChanged(path, {reinterpret_cast<const char*>(file.data()), file.size()});
         script += std::to_string(id) + " BITMAP \"" + path.string() + "\"\n";
     }
-    writeIfChanged(absolute / "bitmaps.rc", script);
+    writeIfChanged(absolute / "bitmaps.rc", script, bitmapChanged);
 }
 
 }  // namespace artwork
