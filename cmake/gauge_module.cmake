@@ -10,7 +10,7 @@ set(GAUGE_COMPILE_OPTIONS
     -march=i686 -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
     -Os -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe -mpreferred-stack-boundary=3 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
-    -ffunction-sections -fdata-sections
+    -ffunction-sections -fdata-sections -malign-data=abi
     -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
 set(GAUGE_LINK_OPTIONS
