@@ -42,7 +42,7 @@ void Bitmap::pin(Rgb colour, int index) {
     if (index < 0 || index > 255) throw std::out_of_range("palette index " + std::to_string(index));
     for (const auto& [pinned, at] : pins_)
         if (pinned == colour || at == index)
-            throw std::logic_error("palette index " + std::to_string(index) + " pinned twice");
+            throw std::logic_error("colour or palette index " + std::to_string(index) + " pinned twice");
     pins_.emplace_back(colour, index);
 }
 
