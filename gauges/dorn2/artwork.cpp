@@ -2,6 +2,7 @@
 // raised frame holding the word AUTO, stacked, beside four red guarded
 // switches numbered 1 to 4.
 #include <algorithm>
+#include <iterator>
 
 #include "artwork/drawing.h"
 #include "artwork/fonts.h"
@@ -115,6 +116,6 @@ void drawArtwork(Sheet& sheet) {
     for (const auto& screw : screws) drawScrew(plate, screw.left, screw.top);
     drawRaisedFrame(plate);
     drawAuto(plate);
-    for (int i = 0; i < 4; ++i) drawSwitch(plate, switchLefts[i], char('1' + i));
+    for (std::size_t i = 0; i < std::size(switchLefts); ++i) drawSwitch(plate, switchLefts[i], char('1' + i));
     sheet.add(4096, plate);
 }
