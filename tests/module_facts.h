@@ -26,6 +26,7 @@ struct ModuleFacts {
 inline const std::vector<ModuleFacts>& shippedModules() {
     static const std::vector<ModuleFacts> modules = {
         {"velmira", 1033, 0x00000009, 0x00000000, "0.9.0", "velmira", "velmira", 57, false, false},
+        {"tornsey", 1033, 0x00000009, 0x00000000, "0.9.0", "tornsey", "tornsey", 57, false, false},
     };
     return modules;
 }
