@@ -27,6 +27,9 @@ inline const std::vector<ModuleFacts>& shippedModules() {
     static const std::vector<ModuleFacts> modules = {
         {"velmira", 1033, 0x00000009, 0x00000000, "0.9.0", "velmira", "velmira", 57, false, false},
         {"tornsey", 1033, 0x00000009, 0x00000000, "0.9.0", "tornsey", "tornsey", 57, false, false},
+        {"VE3q3.MORLA", 1036, 0x00010001, 0x00000000, "1.1.0", "VE3q3.MORLA", "VE3q3.MORLA", 140, true, true},
+        {"dorn", 1033, 0x0006000A, 0x00000000, "6.10.0", "dorn", "tavrimosgandy", 158, true, false},
+        {"dorn2", 1033, 0x0006000A, 0x00000000, "6.10.0", "dorn2", "tavrimosgandy", 158, true, false},
     };
     return modules;
 }
