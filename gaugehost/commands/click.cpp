@@ -1,0 +1,50 @@
+// click: the host's hit test at one point, then the handler of the area hit;
+// prints each service the handler asked for.
+#include <cstdio>
+
+#include "commands.h"
+#include "core/gauge_session.h"
+#include "core/host_error.h"
+#include "options.h"
+
+namespace gaugehost {
+
+int runClick(const Words& words) {
+    Arguments arguments(words, {"--set", "--flags"}, {});
+    const std::string path = modulePath(arguments, 2);
+    const int x = int(parseInteger(arguments.positional[1], "X"));
+    const int y = int(parseInteger(arguments.positional[2], "Y"));
+    auto flagsText = arguments.value("--flags");
+    const long long flags = flagsText ? parseInteger(*flagsText, "--flags") : -1;
+    if (flagsText && (flags < 0 || flags > 0xFFFFFFFFll)) throw HostError("--flags " + *flagsText + " is not a 32-bit word");
+
+    GaugeSession session(path);
+    applySettings(arguments, session.services());
+    const int width = session.scene().width(), height = session.scene().height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw HostError("(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the gauge's " +
+                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    session.start();
+
+    const MouseTable table = session.mouseTable();
+    const MouseArea* area = hitTest(table, x, y);
+    if (!area) {
+        std::printf("no mouse area at (%d, %d)\n", x, y);
+        return 0;
+    }
+    if (!area->rect->handler)
+        throw HostError("mouse area " + std::to_string(area->entry) + " has no handler");
+
+    HostServices& services = session.services();
+    const std::size_t before = services.calls.size();
+    panel::Point point{x, y};
+    const panel::u32 passed = flagsText ? panel::u32(flags) : area->rect->flags;
+    guarded("handler of mouse area " + std::to_string(area->entry),
+            [&] { return area->rect->handler(&point, passed); });
+    for (std::size_t i = before; i < services.calls.size(); ++i) std::printf("%s\n", describe(services.calls[i]).c_str());
+    if (services.calls.size() == before)
+        std::printf("mouse area %zu: the handler asked nothing of the host\n", area->entry);
+    return 0;
+}
+
+}  // namespace gaugehost

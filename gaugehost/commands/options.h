@@ -1,0 +1,22 @@
+// Options several commands share: variable settings, enlargement, output file.
+#pragma once
+
+#include <string>
+
+#include "core/arguments.h"
+#include "core/host_services.h"
+
+namespace gaugehost {
+
+// Every --set VAR=VALUE into the variables the host serves.
+void applySettings(const Arguments& arguments, HostServices& services);
+// --scale N, 1 when absent.
+int scaleOption(const Arguments& arguments);
+// -o FILE, required.
+std::string outputOption(const Arguments& arguments);
+// The one module path of a single-module command.
+std::string modulePath(const Arguments& arguments, std::size_t extraPositional = 0);
+// 304.8, 16382, -12.5: a value as a label shows it.
+std::string formatValue(double value);
+
+}  // namespace gaugehost

@@ -1,0 +1,65 @@
+// sweep: a contact sheet of renders across one variable's range.
+#include "commands.h"
+#include "core/gauge_session.h"
+#include "core/host_error.h"
+#include "core/png_file.h"
+#include "core/sheet.h"
+#include "options.h"
+
+namespace gaugehost {
+
+namespace {
+
+std::vector<double> sweptValues(const Arguments& arguments) {
+    std::vector<double> values;
+    if (auto list = arguments.value("--values")) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = list->find(',', start);
+            values.push_back(parseReal(list->substr(start, comma - start), "--values entry"));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        return values;
+    }
+    auto from = arguments.value("--from"), to = arguments.value("--to"), frames = arguments.value("--frames");
+    if (!from || !to || !frames) throw HostError("give --from A --to B --frames K, or --values A,B,...");
+    const double a = parseReal(*from, "--from"), b = parseReal(*to, "--to");
+    const long long count = parseInteger(*frames, "--frames");
+    if (count < 1 || count > 400) throw HostError("--frames " + *frames + " lies outside 1..400");
+    for (long long i = 0; i < count; ++i) values.push_back(count == 1 ? a : a + (b - a) * double(i) / double(count - 1));
+    return values;
+}
+
+}  // namespace
+
+int runSweep(const Words& words) {
+    Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--scale", "--columns", "-o"},
+                        {"--hotspots"});
+    const std::string path = modulePath(arguments);
+    auto var = arguments.value("--var");
+    if (!var) throw HostError("--var N is required");
+    const long long token = parseInteger(*var, "--var");
+    if (token < 0 || token > 0xFFFFFFFFll) throw HostError("--var " + *var + " is not a variable number");
+    const std::vector<double> values = sweptValues(arguments);
+    const int scale = scaleOption(arguments);
+    const long long columns = arguments.value("--columns") ? parseInteger(*arguments.value("--columns"), "--columns") : 8;
+    if (columns < 1) throw HostError("--columns must be at least 1");
+    const std::string output = outputOption(arguments);
+
+    GaugeSession session(path);
+    applySettings(arguments, session.services());
+    session.start();
+    std::vector<SheetCell> cells;
+    for (double value : values) {
+        session.services().variables[panel::u32(token)] = value;
+        guarded("onUpdate", session.gauge().routines.onUpdate);
+        Frame frame = enlarge(session.frame(), scale);
+        if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
+        cells.push_back({std::move(frame), formatValue(value)});
+    }
+    writePng(contactSheet(cells, int(columns)), output);
+    return 0;
+}
+
+}  // namespace gaugehost

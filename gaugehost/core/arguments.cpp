@@ -1,0 +1,79 @@
+#include "arguments.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "host_error.h"
+
+namespace gaugehost {
+
+Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
+                     const std::set<std::string>& flags) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
+            positional.push_back(word);
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        if (flags.count(name) && equals == std::string::npos) {
+            flags_.insert(name);
+        } else if (valued.count(name)) {
+            if (equals != std::string::npos)
+                values_[name].push_back(word.substr(equals + 1));
+            else if (i + 1 < words.size())
+                values_[name].push_back(words[++i]);
+            else
+                throw HostError(name + " needs a value");
+        } else {
+            throw HostError("unknown option " + name);
+        }
+    }
+}
+
+std::optional<std::string> Arguments::value(const std::string& option) const {
+    auto found = values_.find(option);
+    if (found == values_.end()) return std::nullopt;
+    return found->second.back();
+}
+
+const std::vector<std::string>& Arguments::values(const std::string& option) const {
+    static const std::vector<std::string> none;
+    auto found = values_.find(option);
+    return found == values_.end() ? none : found->second;
+}
+
+long long parseInteger(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end || errno) throw HostError(what + " \"" + text + "\" is not a whole number");
+    return value;
+}
+
+double parseReal(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(value)) throw HostError(what + " \"" + text + "\" is not a number");
+    return value;
+}
+
+std::pair<panel::u32, double> parseSetting(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    const auto malformed = [&] {
+        return HostError("malformed --set \"" + text + "\": expected VAR=VALUE, a variable number and a value (61=250)");
+    };
+    if (equals == std::string::npos) throw malformed();
+    const std::string token = text.substr(0, equals), value = text.substr(equals + 1);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(token.c_str(), &end, 0);
+    if (token.empty() || *end || errno || number > 0xFFFFFFFFull || token[0] == '-') throw malformed();
+    const double real = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end || !std::isfinite(real)) throw malformed();
+    return {panel::u32(number), real};
+}
+
+}  // namespace gaugehost

@@ -1,0 +1,73 @@
+#include "bitmap.h"
+
+#include "host_error.h"
+
+namespace gaugehost {
+
+namespace {
+
+BOOL CALLBACK firstLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR found) {
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+}  // namespace
+
+std::optional<BitmapResource> findBitmap(HMODULE module, int id) {
+    WORD language = 0xFFFF;
+    EnumResourceLanguagesA(module, RT_BITMAP, MAKEINTRESOURCEA(id), firstLanguage, LONG_PTR(&language));
+    if (language == 0xFFFF) return std::nullopt;
+    HRSRC found = FindResourceExA(module, RT_BITMAP, MAKEINTRESOURCEA(id), language);
+    if (!found) return std::nullopt;
+    auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    if (!bytes) return std::nullopt;
+    return BitmapResource{id, language, bytes, SizeofResource(module, found)};
+}
+
+std::string bitmapProblem(const BitmapResource& bitmap) {
+    if (bitmap.size < sizeof(BITMAPINFOHEADER)) return "is too short for an information header";
+    const BITMAPINFOHEADER& info = bitmap.info();
+    if (info.biSize != 40) return "has a " + std::to_string(info.biSize) + "-byte information header, not 40";
+    if (info.biBitCount != 8)
+        return "has " + std::to_string(info.biBitCount) + " bits per pixel; the host draws 8-bit bitmaps";
+    if (info.biPlanes != 1) return "has " + std::to_string(info.biPlanes) + " planes, not 1";
+    if (info.biCompression != BI_RGB) return "is compressed (method " + std::to_string(info.biCompression) + ")";
+    if (info.biWidth <= 0) return "has width " + std::to_string(info.biWidth);
+    if (info.biHeight <= 0)
+        return "has height " + std::to_string(info.biHeight) + "; the host reads positive (bottom-up) heights";
+    if (info.biClrUsed != 0 && info.biClrUsed != 256)
+        return "has " + std::to_string(info.biClrUsed) + " palette colours, not 256";
+    const DWORD stride = (DWORD(info.biWidth) + 3) / 4 * 4;
+    const DWORD pixels = stride * DWORD(info.biHeight);
+    if (info.biSizeImage != 0 && info.biSizeImage != pixels)
+        return "gives image size " + std::to_string(info.biSizeImage) + " for " + std::to_string(pixels) +
+               " bytes of rows";
+    if (bitmap.size < 40 + 256 * 4 + pixels)
+        return "holds " + std::to_string(bitmap.size) + " bytes, too few for its palette and rows";
+    return {};
+}
+
+Picture decode(const BitmapResource& bitmap) {
+    if (std::string problem = bitmapProblem(bitmap); !problem.empty())
+        throw HostError("bitmap " + std::to_string(bitmap.id) + " cannot be drawn: it " + problem);
+    const BITMAPINFOHEADER& info = bitmap.info();
+    auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap.bytes + info.biSize);
+    const BYTE* rows = bitmap.bytes + info.biSize + 256 * sizeof(RGBQUAD);
+    const int stride = (info.biWidth + 3) / 4 * 4;
+
+    Picture picture;
+    picture.width = info.biWidth;
+    picture.height = info.biHeight;
+    picture.pixels.reserve(std::size_t(picture.width) * picture.height);
+    for (int row = 0; row < picture.height; ++row) {
+        const BYTE* line = rows + std::size_t(picture.height - 1 - row) * stride;
+        for (int column = 0; column < picture.width; ++column) {
+            const RGBQUAD& colour = palette[line[column]];
+            const bool black = !colour.rgbRed && !colour.rgbGreen && !colour.rgbBlue;
+            picture.pixels.push_back({colour.rgbRed, colour.rgbGreen, colour.rgbBlue, std::uint8_t(black ? 0 : 255)});
+        }
+    }
+    return picture;
+}
+
+}  // namespace gaugehost

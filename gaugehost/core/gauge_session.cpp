@@ -1,0 +1,106 @@
+#include "gauge_session.h"
+
+#include "guard.h"
+#include "host_error.h"
+
+namespace gaugehost {
+
+using namespace panel;
+
+panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* problem) {
+    for (ImportEntry* entry = &module.importTable()->panel;; ++entry) {
+        if (!module.inImage(entry, sizeof *entry)) {
+            *problem = "ImportTable has no zero pair ending it within its section";
+            return nullptr;
+        }
+        if (!entry->serviceId && !entry->services) break;
+        if (entry->serviceId == panelServicesId) return entry;
+    }
+    *problem = "ImportTable asks for no panel services (service 0x0F)";
+    return nullptr;
+}
+
+GaugeSession::GaugeSession(const std::string& path) : module_(std::make_unique<LoadedModule>(path)) {
+    const std::string& name = module_->path();
+    GaugeList gauges = listGauges(*module_);
+    if (gauges.gauges.empty()) throw HostError(name + ": " + gauges.problems.front());
+    gauge_ = gauges.gauges.front();
+    tree_ = walkTree(*module_, *gauge_);
+    if (!tree_.sound()) throw HostError(name + ": " + tree_.problems.front() + " (gaugehost check tells more)");
+    try {
+        scene_ = std::make_unique<Scene>(module_->handle(), tree_);
+    } catch (const HostError& error) {
+        throw HostError(name + ": " + error.what());
+    }
+    std::string problem;
+    entry_ = servicesEntry(*module_, &problem);
+    if (!entry_) throw HostError(name + ": " + problem);
+    if (!LoadedModule::writable(&entry_->services, sizeof entry_->services))
+        throw HostError(name + ": ImportTable lies in read-only memory; the host cannot write its services address");
+    services_.mayWrite = [](const void* address, std::size_t size) { return LoadedModule::writable(address, size); };
+    entry_->services = services_.table();
+}
+
+GaugeSession::~GaugeSession() {
+    if (entry_) entry_->services = nullptr;
+}
+
+void GaugeSession::start() {
+    const GaugeRoutines& routines = gauge_->routines;
+    guarded("onQuery", routines.onQuery);
+    guarded("onInstall", [&] { return routines.onInstall(0); });
+    guarded("onInitialize", routines.onInitialize);
+    guarded("onUpdate", routines.onUpdate);
+}
+
+namespace {
+
+template <class Axis>
+double evaluateAxis(Axis& axis, const HostServices& services, const std::string& step) {
+    if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = services.valueOf(axis.binding.token);
+    if (!axis.callback) return axis.binding.value;
+    return guarded(step, [&] { return axis.callback(&axis.binding); });
+}
+
+}  // namespace
+
+std::vector<AxisValues> GaugeSession::evaluate() {
+    std::vector<AxisValues> values;
+    for (const Element& element : tree_.elements) {
+        ElementHeader* header = element.header;
+        const std::string name = "value callback of " + nameOf(*header);
+        AxisValues value;
+        switch (header->kind) {
+            case ElementKind::StaticImage:
+                break;
+            case ElementKind::Slider: {
+                auto* slider = reinterpret_cast<SliderElement*>(header);
+                value = {evaluateAxis(slider->x, services_, name + ", x axis"),
+                         evaluateAxis(slider->y, services_, name + ", y axis")};
+                break;
+            }
+            case ElementKind::MovingImage: {
+                auto* moving = reinterpret_cast<MovingImageElement*>(header);
+                value = {evaluateAxis(moving->x, services_, name + ", x axis"),
+                         evaluateAxis(moving->y, services_, name + ", y axis")};
+                break;
+            }
+            case ElementKind::Sprite: {
+                auto* sprite = reinterpret_cast<SpriteElement*>(header);
+                value = {evaluateAxis(sprite->x, services_, name + ", x axis"),
+                         evaluateAxis(sprite->y, services_, name + ", y axis")};
+                evaluateAxis(sprite->third, services_, name + ", third axis");
+                break;
+            }
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
+MouseTable GaugeSession::mouseTable() const {
+    if (!services_.registeredTable) return {};
+    return walkMouseTable(*module_, services_.registeredTable);
+}
+
+}  // namespace gaugehost

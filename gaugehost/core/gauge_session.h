@@ -1,0 +1,65 @@
+// One gauge of a loaded module, bound to the stand-in host's services and
+// driven as the host drives it: the first gauge that `Linkage` lists, its
+// element tree walked and its bitmaps decoded before any of its code runs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compose.h"
+#include "element_tree.h"
+#include "guard.h"
+#include "host_services.h"
+#include "loaded_module.h"
+#include "mouse_table.h"
+
+namespace gaugehost {
+
+// The 0x0F entry of ImportTable, into which the host writes its table; null
+// with `problem` set when the list holds none.
+panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* problem);
+
+// Calls module code as one announced step of the guard.
+template <class Call>
+auto guarded(const std::string& step, Call call) {
+    guard::step(step);
+    auto result = call();
+    guard::idle();
+    return result;
+}
+
+class GaugeSession {
+public:
+    // Throws HostError when the module cannot be loaded, its records cannot
+    // be walked or a bitmap cannot be drawn (`gaugehost check` tells more).
+    explicit GaugeSession(const std::string& path);
+    ~GaugeSession();
+
+    LoadedModule& module() { return *module_; }
+    panel::GaugeHeader& gauge() { return *gauge_; }
+    const ElementTree& tree() const { return tree_; }
+    const Scene& scene() const { return *scene_; }
+    HostServices& services() { return services_; }
+
+    // onQuery, onInstall, onInitialize and onUpdate, as the host starts a gauge.
+    void start();
+
+    // Stores each moving axis's variable (services().variables) in its binding
+    // and calls its callback; one entry per element, in tree order.
+    std::vector<AxisValues> evaluate();
+    Frame frame() { return scene_->compose(evaluate()); }
+
+    // The table the module registered, or an empty one.
+    MouseTable mouseTable() const;
+
+private:
+    std::unique_ptr<LoadedModule> module_;
+    panel::GaugeHeader* gauge_ = nullptr;
+    panel::ImportEntry* entry_ = nullptr;
+    ElementTree tree_;
+    std::unique_ptr<Scene> scene_;
+    HostServices services_;
+};
+
+}  // namespace gaugehost

@@ -1,0 +1,103 @@
+#include "guard.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "host_error.h"
+
+namespace gaugehost {
+
+std::string describe(const Crash& crash) {
+    const char* name = nullptr;
+    switch (crash.code) {
+        case EXCEPTION_ACCESS_VIOLATION: name = "access violation"; break;
+        case EXCEPTION_ILLEGAL_INSTRUCTION: name = "illegal instruction"; break;
+        case EXCEPTION_PRIV_INSTRUCTION: name = "privileged instruction"; break;
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: name = "integer division by zero"; break;
+        case EXCEPTION_STACK_OVERFLOW: name = "stack overflow"; break;
+        case EXCEPTION_BREAKPOINT: name = "breakpoint"; break;
+        case EXCEPTION_FLT_INVALID_OPERATION: name = "floating-point fault"; break;
+        default: name = "exception";
+    }
+    // Where it happened: in which loaded image, at what offset.
+    std::string where = hex(reinterpret_cast<std::uintptr_t>(crash.address));
+    HMODULE image = nullptr;
+    char file[MAX_PATH] = {};
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(crash.address), &image) &&
+        GetModuleFileNameA(image, file, sizeof file)) {
+        std::string base = file;
+        base = base.substr(base.find_last_of("\\/") + 1);
+        where = base + "+" + hex(static_cast<unsigned long>(static_cast<const char*>(crash.address) -
+                                                           reinterpret_cast<const char*>(image)));
+    }
+    return std::string(name) + " (" + hex(crash.code) + ") at " + where;
+}
+
+namespace guard {
+
+namespace {
+
+std::mutex lock;
+std::string currentStep;
+std::chrono::steady_clock::time_point started;
+bool watching = false;
+CrashReport crashReport = nullptr;
+void (*stepListener)(const std::string&) = nullptr;
+
+LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void watch(OverrunReport overran, double limit) {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> held(lock);
+        if (!watching) continue;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (seconds > limit) {
+            overran(currentStep, limit);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+}
+
+}  // namespace
+
+void install(CrashReport crashed, OverrunReport overran, double stepLimitSeconds) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    crashReport = crashed;
+    SetUnhandledExceptionFilter(unhandled);
+    if (stepLimitSeconds > 0) std::thread(watch, overran, stepLimitSeconds).detach();
+}
+
+void step(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        currentStep = name;
+        started = std::chrono::steady_clock::now();
+        watching = true;
+    }
+    if (stepListener) stepListener(name);
+}
+
+void idle() {
+    std::lock_guard<std::mutex> held(lock);
+    watching = false;
+}
+
+std::string current() {
+    std::lock_guard<std::mutex> held(lock);
+    return currentStep;
+}
+
+void onStep(void (*listener)(const std::string& step)) { stepListener = listener; }
+
+}  // namespace guard
+}  // namespace gaugehost

@@ -1,0 +1,39 @@
+#include "png_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include "host_error.h"
+
+namespace gaugehost {
+
+namespace {
+
+void append(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+    bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+}  // namespace
+
+void writePng(const Frame& frame, const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!stbi_write_png_to_func(append, &bytes, frame.width, frame.height, 4, frame.pixels.data(), frame.width * 4))
+        throw HostError(path + ": the frame could not be encoded");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw HostError(path + ": cannot be written: " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        throw HostError(path + ": writing failed; nothing was kept");
+    }
+}
+
+}  // namespace gaugehost

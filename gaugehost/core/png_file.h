@@ -1,0 +1,14 @@
+// Frames written out as PNG files, whole or not at all.
+#pragma once
+
+#include <string>
+
+#include "compose.h"
+
+namespace gaugehost {
+
+// Encodes first, then writes; throws HostError when the file cannot be
+// written, leaving no partial file behind.
+void writePng(const Frame& frame, const std::string& path);
+
+}  // namespace gaugehost

@@ -1,0 +1,413 @@
+#include "validate.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "bitmap.h"
+#include "element_tree.h"
+#include "gauge_session.h"
+#include "guard.h"
+#include "host_error.h"
+#include "host_services.h"
+#include "loaded_module.h"
+#include "mouse_table.h"
+
+namespace gaugehost {
+
+using namespace panel;
+
+namespace {
+
+u32 word(const void* address) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(address)); }
+
+class Validation {
+public:
+    Validation(const LoadedModule& module, const FindingSink& report) : module_(module), report_(report) {}
+
+    void run() {
+        checkExports();
+        std::string problem;
+        ImportEntry* entry = servicesEntry(module_, &problem);
+        if (!entry) {
+            find("imports", problem);
+        } else {
+            if (entry->services) find("imports", "ImportTable's services word is not zero at load");
+            expectWritable(module_.importTable(), std::size_t(reinterpret_cast<BYTE*>(entry + 1) -
+                                                              reinterpret_cast<BYTE*>(module_.importTable())),
+                           "ImportTable");
+        }
+        const Linkage& linkage = *module_.linkage();
+        if (linkage.moduleId != moduleIdentifier)
+            find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13");
+        expectCode(reinterpret_cast<const void*>(linkage.onModuleInit), "Linkage's onModuleInit");
+        expectCode(reinterpret_cast<const void*>(linkage.onModuleDeinit), "Linkage's onModuleDeinit");
+
+        GaugeList gauges = listGauges(module_);
+        for (const std::string& p : gauges.problems) find("linkage", p);
+        expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
+                       "Linkage");
+
+        const bool canBind = entry && LoadedModule::writable(&entry->services, sizeof entry->services);
+        for (GaugeHeader* gauge : gauges.gauges) checkGauge(*gauge, canBind ? entry : nullptr, gauges.gauges.size() > 1);
+    }
+
+private:
+    void find(const std::string& check, const std::string& message) { report_({check, prefix_ + message}); }
+
+    void expectWritable(const void* address, std::size_t size, const std::string& what) {
+        if (!LoadedModule::writable(address, size))
+            find("memory", what + " lies in read-only memory; the host writes into its records");
+    }
+
+    void expectCode(const void* routine, const std::string& what) {
+        if (!routine)
+            find("routines", what + " is NULL");
+        else if (!module_.executable(routine))
+            find("routines", what + " (" + module_.describe(routine) + ") does not lie in the module's code");
+    }
+
+    void checkExports() {
+        const IMAGE_DATA_DIRECTORY& directory = module_.ntHeaders().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        auto* exports = module_.at<IMAGE_EXPORT_DIRECTORY>(directory.VirtualAddress);
+        auto* names = module_.at<DWORD>(exports->AddressOfNames);
+        auto* ordinals = module_.at<WORD>(exports->AddressOfNameOrdinals);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+            const std::string name = module_.at<char>(names[i]);
+            const DWORD ordinal = exports->Base + ordinals[i];
+            const DWORD expected = name == "ImportTable" ? 1 : name == "Linkage" ? 2 : 0;
+            if (expected && ordinal != expected)
+                find("exports", name + " is exported as ordinal " + std::to_string(ordinal) + "; the host expects ordinal " +
+                                    std::to_string(expected));
+        }
+    }
+
+    void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
+        if (named) prefix_ = "gauge at " + module_.describe(&gauge) + ": ";
+        expectWritable(&gauge, sizeof gauge, "the gauge header");
+        if (gauge.version != gaugeHeaderVersion)
+            find("header", "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
+        if (!module_.inImage(gauge.name, 1) || !std::memchr(gauge.name, 0, module_.sectionOf(gauge.name, 1)->end -
+                                                                                reinterpret_cast<const BYTE*>(gauge.name)))
+            find("header", "the gauge's name is not a zero-terminated string in the module");
+        const GaugeRoutines& r = gauge.routines;
+        const std::pair<const void*, const char*> routines[] = {
+            {(const void*)r.onQuery, "onQuery"}, {(const void*)r.onInstall, "onInstall"},
+            {(const void*)r.onInitialize, "onInitialize"}, {(const void*)r.onUpdate, "onUpdate"},
+            {(const void*)r.onGenerate, "onGenerate"}, {(const void*)r.onDraw, "onDraw"}, {(const void*)r.onKill, "onKill"}};
+        bool routinesSound = true;
+        for (auto [routine, name] : routines) {
+            if (!routine || !module_.executable(routine)) routinesSound = false;
+            expectCode(routine, name);
+        }
+
+        tree_ = walkTree(module_, gauge);
+        for (const std::string& p : tree_.problems) find("tree", p);
+        if (module_.inImage(gauge.elementList, sizeof(ElementList)))
+            expectWritable(gauge.elementList, sizeof(ElementList), "the element list");
+        checkElements(gauge);
+
+        if (!entry) {
+            find("lifecycle", "the routines were not run: the host cannot write its services address");
+        } else if (routinesSound && !tree_.elements.empty()) {
+            driveLifecycle(gauge, *entry);
+        }
+        prefix_.clear();
+    }
+
+    void checkElements(const GaugeHeader& gauge) {
+        std::optional<Picture> background;
+        int width = 0, height = 0;
+        for (const Element& element : tree_.elements) {
+            const ElementHeader& header = *element.header;
+            const std::string name = nameOf(header);
+            expectWritable(&header, element.size, name);
+            if (header.children)
+                expectWritable(header.children, (element.childCount + 1) * sizeof(ElementHeader*), "children list of " + name);
+            if (header.failures)
+                expectWritable(header.failures, (element.failureCount + 1) * sizeof(FailureEntry), "failure list of " + name);
+            if (header.gauge != &gauge) find("tree", name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
+
+            auto bitmap = findBitmap(module_.handle(), int(header.resourceId));
+            if (!bitmap) {
+                find("bitmap", name + ": no bitmap resource " + std::to_string(header.resourceId));
+                continue;
+            }
+            if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
+                find("bitmap", "bitmap " + std::to_string(header.resourceId) + " " + problem);
+                continue;
+            }
+            const BITMAPINFOHEADER& info = bitmap->info();
+            if (element.depth == 0) {
+                width = info.biWidth;
+                height = info.biHeight;
+                background = decode(*bitmap);
+            }
+            const bool windowed = header.kind == ElementKind::MovingImage || header.kind == ElementKind::Sprite;
+            auto window = findBitmap(module_.handle(), int(header.resourceId + windowBitmapOffset));
+            const std::string windowId = std::to_string(header.resourceId + windowBitmapOffset);
+            int areaWidth = info.biWidth, areaHeight = info.biHeight;
+            if (!windowed) {
+                if (window) find("bitmap", name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");
+            } else if (!window) {
+                find("bitmap", name + " has no window bitmap at id + 3 (" + windowId + ")");
+                continue;
+            } else if (std::string problem = bitmapProblem(*window); !problem.empty()) {
+                find("bitmap", "window bitmap " + windowId + " " + problem);
+                continue;
+            } else {
+                areaWidth = window->info().biWidth;
+                areaHeight = window->info().biHeight;
+                if (areaWidth > info.biWidth || areaHeight > info.biHeight)
+                    find("bitmap", "window bitmap " + windowId + " (" + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                                       ") is larger than the image it shows (" + std::to_string(info.biWidth) + " x " +
+                                       std::to_string(info.biHeight) + ")");
+            }
+            if (element.depth > 0 && background &&
+                (header.position.x < 0 || header.position.y < 0 || header.position.x + areaWidth > width ||
+                 header.position.y + areaHeight > height))
+                find("bitmap", name + " at (" + std::to_string(header.position.x) + ", " + std::to_string(header.position.y) +
+                                   "), " + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                                   ", does not lie inside the background");
+        }
+        backgroundWidth_ = width;
+        backgroundHeight_ = height;
+    }
+
+    // The calls one routine made, checked against what the host expects of it.
+    void expectCalls(const std::string& routine, std::size_t from, int forward, std::vector<u32> args) {
+        const auto& calls = services_->calls;
+        int forwards = 0;
+        bool afterForward = false;
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            const ServiceCall& call = calls[i];
+            const bool element = (call.slot >= QueryElements && call.slot <= DrawElements) || call.slot == KillElements;
+            if (call.slot == forward) {
+                ++forwards;
+                afterForward = true;
+                if (call.args != args) find("lifecycle", routine + " calls " + slotName(forward) + " with " + argsText(call.args) +
+                                                             "; the host expects " + argsText(args));
+            } else if (element) {
+                find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects only " + slotName(forward));
+            } else if (call.slot == InstallMouseRects || call.slot == RegisterMouseRects) {
+                if (routine != "onInstall" || !afterForward)
+                    find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects it in onInstall after installElements");
+            } else if (call.slot == UnregisterMouseRects) {
+                if (routine != "onKill" || afterForward)
+                    find("lifecycle", routine + " calls unregisterMouseRects; the host expects it in onKill before killElements");
+            }
+        }
+        if (forwards != 1)
+            find("lifecycle", routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
+                                  " times; the host expects it once");
+    }
+
+    static std::string argsText(const std::vector<u32>& args) {
+        std::string text = "(";
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? ", " : "") + hex(args[i]);
+        return text + ")";
+    }
+
+    template <class Routine, class... Args>
+    int call(const std::string& name, Routine routine, Args... args) {
+        return guarded(name, [&] { return routine(args...); });
+    }
+
+    void driveLifecycle(GaugeHeader& gauge, ImportEntry& entry) {
+        HostServices services;
+        services_ = &services;
+        services.mayWrite = [](const void* address, std::size_t size) { return LoadedModule::writable(address, size); };
+        entry.services = services.table();
+        const GaugeRoutines& r = gauge.routines;
+        const u32 root = word(tree_.elements.front().header), header = word(&gauge);
+        constexpr u32 installArg = 0x1A57A11, pass = 3;
+
+        std::size_t mark = services.calls.size();
+        const int answered = call("onQuery", r.onQuery);
+        expectCalls("onQuery", mark, QueryElements, {root});
+        if (answered != services.queryAnswer)
+            find("lifecycle", "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
+                                  std::to_string(services.queryAnswer) + ")");
+
+        mark = services.calls.size();
+        call("onInstall", r.onInstall, installArg);
+        expectCalls("onInstall", mark, InstallElements, {root, installArg});
+        checkMouseSteps(mark, header);
+
+        for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
+                                           std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
+            mark = services.calls.size();
+            call(name, routine);
+            expectCalls(name, mark, slot, {root});
+        }
+        mark = services.calls.size();
+        call("onGenerate", r.onGenerate, pass);
+        expectCalls("onGenerate", mark, GenerateElements, {root, pass});
+        mark = services.calls.size();
+        call("onDraw", r.onDraw);
+        expectCalls("onDraw", mark, DrawElements, {root});
+
+        driveCallbacks();
+        driveHandlers();
+
+        mark = services.calls.size();
+        MouseRect* registered = services.registeredTable;
+        call("onKill", r.onKill);
+        expectCalls("onKill", mark, KillElements, {root});
+        if (registered) {
+            bool unregistered = false;
+            for (std::size_t i = mark; i < services.calls.size(); ++i)
+                if (services.calls[i].slot == UnregisterMouseRects) {
+                    unregistered = true;
+                    if (services.calls[i].args != std::vector<u32>{word(registered), header})
+                        find("lifecycle", "onKill unregisters " + argsText(services.calls[i].args) +
+                                              ", not the table and header that onInstall registered");
+                }
+            if (!unregistered) find("lifecycle", "onKill leaves the mouse table registered");
+        }
+        entry.services = nullptr;
+        services_ = nullptr;
+    }
+
+    void checkMouseSteps(std::size_t from, u32 header) {
+        const auto& calls = services_->calls;
+        std::optional<u32> installed, registered;
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            const ServiceCall& c = calls[i];
+            if (c.slot == InstallMouseRects) {
+                installed = c.args[0];
+                const u32 hostImage = word(&services_->hostImage) + 4;
+                if (c.args[1] != header || c.args[2] != hostImage)
+                    find("lifecycle", "onInstall calls installMouseRects with " + argsText(c.args) + "; the host expects (table, " +
+                                          hex(header) + ", " + hex(hostImage) + ")");
+            } else if (c.slot == RegisterMouseRects) {
+                registered = c.args[0];
+                if (!installed || c.args != std::vector<u32>{*installed, header})
+                    find("lifecycle", "onInstall registers " + argsText(c.args) + " without installing that table first");
+            }
+        }
+        if (installed && !registered) find("lifecycle", "onInstall installs a mouse table but does not register it");
+        if (!installed) return;
+
+        auto* table = reinterpret_cast<const MouseRect*>(*installed);
+        MouseTable walk = walkMouseTable(module_, table);
+        for (const std::string& p : walk.problems) find("mouse", p);
+        if (module_.inImage(table, walk.entries * sizeof(MouseRect)))
+            expectWritable(table, walk.entries * sizeof(MouseRect), "the mouse table");
+        for (const MouseArea& area : walk.areas) {
+            const std::string name = "mouse area " + std::to_string(area.entry);
+            if (!area.rect->handler)
+                find("mouse", name + " (a Child entry) has no handler");
+            else if (!module_.executable(reinterpret_cast<const void*>(area.rect->handler)))
+                find("mouse", name + "'s handler " + module_.describe(reinterpret_cast<const void*>(area.rect->handler)) +
+                                  " does not lie in the module's code");
+            const Box& b = area.box;
+            if (b.width <= 0 || b.height <= 0 || b.x < 0 || b.y < 0 || b.x + b.width > backgroundWidth_ ||
+                b.y + b.height > backgroundHeight_)
+                find("mouse", name + " box (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
+                                  ", " + std::to_string(b.height) + ") does not lie inside the " + std::to_string(backgroundWidth_) +
+                                  " x " + std::to_string(backgroundHeight_) + " background");
+        }
+        areas_ = walk.areas;
+    }
+
+    // During a value callback or a handler the host expects only requests,
+    // events and variable refreshes.
+    void expectGaugeCalls(const std::string& what, std::size_t from, bool callback) {
+        for (std::size_t i = from; i < services_->calls.size(); ++i) {
+            const int slot = services_->calls[i].slot;
+            const bool allowed = slot == RefreshVariable || (!callback && (slot == SendEvent || slot == PanelRequest));
+            if (!allowed) find("lifecycle", what + " calls " + slotName(slot));
+        }
+    }
+
+    template <class Axis>
+    void driveAxis(Axis& axis, const std::string& what) {
+        if (!axis.callback) return;
+        if (!module_.executable(reinterpret_cast<const void*>(axis.callback))) {
+            find("routines", what + " " + module_.describe(reinterpret_cast<const void*>(axis.callback)) +
+                                 " does not lie in the module's code");
+            return;
+        }
+        if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = 0.0;
+        const std::size_t mark = services_->calls.size();
+        const double value = guarded(what, [&] { return axis.callback(&axis.binding); });
+        expectGaugeCalls(what, mark, true);
+        if (!std::isfinite(value)) find("callbacks", what + " returns " + std::to_string(value) + " for a value of 0");
+    }
+
+    void driveCallbacks() {
+        for (const Element& element : tree_.elements) {
+            ElementHeader* header = element.header;
+            const std::string name = "value callback of " + nameOf(*header);
+            switch (header->kind) {
+                case ElementKind::StaticImage: break;
+                case ElementKind::Slider: {
+                    auto* e = reinterpret_cast<SliderElement*>(header);
+                    driveAxis(e->x, name + ", x axis");
+                    driveAxis(e->y, name + ", y axis");
+                    break;
+                }
+                case ElementKind::MovingImage: {
+                    auto* e = reinterpret_cast<MovingImageElement*>(header);
+                    driveAxis(e->x, name + ", x axis");
+                    driveAxis(e->y, name + ", y axis");
+                    break;
+                }
+                case ElementKind::Sprite: {
+                    auto* e = reinterpret_cast<SpriteElement*>(header);
+                    driveAxis(e->x, name + ", x axis");
+                    driveAxis(e->y, name + ", y axis");
+                    driveAxis(e->third, name + ", third axis");
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < services_->calls.size(); ++i)
+            if (services_->calls[i].slot == RefreshVariable) {
+                auto* binding = reinterpret_cast<const void*>(services_->calls[i].args[0]);
+                if (!module_.inImage(binding, sizeof(VariableBinding)))
+                    find("memory", "refreshVariable is given " + hex(services_->calls[i].args[0]) + ", not a binding of the module");
+                else
+                    expectWritable(binding, sizeof(VariableBinding), "the binding refreshed at " + module_.describe(binding));
+            }
+    }
+
+    void driveHandlers() {
+        for (const MouseArea& area : areas_) {
+            if (!area.rect->handler || !module_.executable(reinterpret_cast<const void*>(area.rect->handler))) continue;
+            const std::string what = "handler of mouse area " + std::to_string(area.entry);
+            Point point{area.box.x, area.box.y};
+            const std::size_t mark = services_->calls.size();
+            guarded(what, [&] { return area.rect->handler(&point, area.rect->flags); });
+            expectGaugeCalls(what, mark, false);
+        }
+    }
+
+    const LoadedModule& module_;
+    const FindingSink& report_;
+    std::string prefix_;
+    ElementTree tree_;
+    int backgroundWidth_ = 0, backgroundHeight_ = 0;
+    HostServices* services_ = nullptr;
+    std::vector<MouseArea> areas_;
+};
+
+}  // namespace
+
+void validateModule(const std::string& path, const FindingSink& report) {
+    std::unique_ptr<LoadedModule> module;
+    try {
+        guard::step("loading the module");
+        module = std::make_unique<LoadedModule>(path);
+        guard::idle();
+    } catch (const HostError& error) {
+        std::string message = error.what();
+        if (message.rfind(path + ": ", 0) == 0) message = message.substr(path.size() + 2);
+        report({message.find("export") != std::string::npos ? "exports" : "load", message});
+        return;
+    }
+    Validation(*module, report).run();
+}
+
+}  // namespace gaugehost

@@ -1,0 +1,23 @@
+// Validation of one module against the host interface, as `check` runs it in
+// a child process: each finding is handed on as soon as it is made, so that
+// what was found before a crash or a hang is kept.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace gaugehost {
+
+struct Finding {
+    std::string check;      // short name of the rule: "exports", "memory", "tree", "bitmap", ...
+    std::string message;
+};
+
+using FindingSink = std::function<void(const Finding&)>;
+
+// Loads the module (its DllMain runs), checks its records, resources and
+// mouse table, and drives every lifecycle routine, value callback and mouse
+// handler against the stand-in host, announcing each call as a guard step.
+void validateModule(const std::string& path, const FindingSink& report);
+
+}  // namespace gaugehost
