@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "framework/elements.h"
+#include "framework/gauge_header.h"
 
 namespace gauge_test {
 
@@ -24,6 +25,21 @@ inline void expectZeroHeaderFields(const panel::ElementHeader& header) {
     EXPECT_EQ(header.previousElement, nullptr);
     EXPECT_EQ(header.instrumentFlags, 0u);
     EXPECT_EQ(header.reserved, 0u);
+}
+
+// An element's header as its gauge sets it: what it is, its bitmap, where it
+// stands, how it is drawn and whose tree holds it; zero in the rest. Its
+// children and failures are the caller's to check.
+inline void expectElementHeader(const panel::ElementHeader& header, const panel::GaugeHeader& gauge,
+                                panel::ElementKind kind, panel::u32 resourceId, panel::Point position,
+                                panel::u32 imageFlags) {
+    EXPECT_EQ(header.kind, kind);
+    EXPECT_EQ(header.resourceId, resourceId);
+    EXPECT_EQ(header.position.x, position.x);
+    EXPECT_EQ(header.position.y, position.y);
+    EXPECT_EQ(header.imageFlags, imageFlags);
+    EXPECT_EQ(header.gauge, &gauge);
+    expectZeroHeaderFields(header);
 }
 
 // A binding as the module leaves it: its token, and nothing in the host's words.

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "bitmap_resource.h"
-#include "gauge_module.h"
+#include "module_suite.h"
 #include "mouse_table.h"
 #include "record_checks.h"
 #include "recording_services.h"
 #include "resource_list.h"
+#include "root_child.h"
 
 namespace gauge_test {
 namespace {
@@ -47,34 +48,23 @@ const std::vector<Detent> detents = {
     {"50F", 154, 162, 163, 16382, 146.99},
 };
 
-class FlapSelectorTest : public testing::Test {
+class FlapSelectorTest : public ModuleSuite<"VE3q3.MORLA"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("VE3q3.MORLA"); }
-    static void TearDownTestSuite() { delete module; }
     void SetUp() override { table = installedMouseTable(*module, services); }
     void TearDown() override { module->bind(nullptr); }
 
-    static StaticImageElement& overlay() {
-        return *reinterpret_cast<StaticImageElement*>(GaugeModule::children(module->root().header).at(0));
-    }
-    static SliderElement& handle() {
-        return *reinterpret_cast<SliderElement*>(GaugeModule::children(module->root().header).at(1));
-    }
+    static StaticImageElement& overlay() { return child<StaticImageElement>(*module, 0); }
+    static SliderElement& handle() { return child<SliderElement>(*module, 1); }
     static BitmapResource bitmap(int id) { return *BitmapResource::find(module->handle(), id, french); }
 
-    static GaugeModule* module;
     RecordingServices services;
     MouseRect* table = nullptr;
 };
-GaugeModule* FlapSelectorTest::module = nullptr;
 
 TEST_F(FlapSelectorTest, StripIsTheRootWithTheOverlayThenTheHandle) {
     const StaticImageElement& strip = module->root();
-    EXPECT_EQ(strip.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(strip.header.resourceId, 0x1000u);
+    expectElementHeader(strip.header, module->header(), ElementKind::StaticImage, 0x1000, {0, 0}, 1);
     EXPECT_EQ(strip.header.failures, nullptr);
-    EXPECT_EQ(strip.header.imageFlags, 1u);
-    expectZeroHeaderFields(strip.header);
     EXPECT_TRUE(allZero(strip.hostSlots));
     EXPECT_EQ(GaugeModule::children(strip.header),
               (std::vector<ElementHeader*>{&overlay().header, &handle().header}));
@@ -82,29 +72,17 @@ TEST_F(FlapSelectorTest, StripIsTheRootWithTheOverlayThenTheHandle) {
 
 TEST_F(FlapSelectorTest, OverlayIsTheStripAgainWithTheFailureEntry) {
     const StaticImageElement& o = overlay();
-    EXPECT_EQ(o.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(o.header.resourceId, 0x1500u);
-    EXPECT_EQ(o.header.position.x, 0);
-    EXPECT_EQ(o.header.position.y, 0);
+    expectElementHeader(o.header, module->header(), ElementKind::StaticImage, 0x1500, {0, 0}, 5);
     EXPECT_EQ(o.header.children, nullptr);
-    EXPECT_EQ(o.header.imageFlags, 5u);
-    EXPECT_EQ(o.header.gauge, &module->header());
-    expectZeroHeaderFields(o.header);
     expectFailures(o.header.failures, true);
     EXPECT_TRUE(allZero(o.hostSlots));
 }
 
 TEST_F(FlapSelectorTest, HandleSlidesDownOnVariable329AsFetched) {
     const SliderElement& h = handle();
-    EXPECT_EQ(h.header.kind, ElementKind::Slider);
-    EXPECT_EQ(h.header.resourceId, 0x2000u);
-    EXPECT_EQ(h.header.position.x, 2);
-    EXPECT_EQ(h.header.position.y, 11);
+    expectElementHeader(h.header, module->header(), ElementKind::Slider, 0x2000, {2, 11}, 3);
     EXPECT_EQ(h.header.children, nullptr);
     EXPECT_EQ(h.header.failures, nullptr);
-    EXPECT_EQ(h.header.imageFlags, 3u);
-    EXPECT_EQ(h.header.gauge, &module->header());
-    expectZeroHeaderFields(h.header);
 
     expectBinding(h.x.binding, 0);
     EXPECT_EQ(h.x.callback, nullptr);

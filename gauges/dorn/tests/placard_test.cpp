@@ -9,7 +9,7 @@
 
 #include "bitmap_area.h"
 #include "bitmap_resource.h"
-#include "gauge_module.h"
+#include "module_suite.h"
 #include "mouse_table.h"
 #include "record_checks.h"
 #include "recording_services.h"
@@ -36,27 +36,20 @@ struct Label {
 };
 const std::vector<Label> labels = {{"OFF", 32, 40}, {"GEN", 44, 52}, {"ON", 56, 64}};
 
-class PlacardTest : public testing::Test {
+class PlacardTest : public ModuleSuite<"dorn"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("dorn"); }
-    static void TearDownTestSuite() { delete module; }
     void TearDown() override { module->bind(nullptr); }
 
     static BitmapResource placard() { return *BitmapResource::find(module->handle(), 4096, english); }
 
-    static GaugeModule* module;
     RecordingServices services;
 };
-GaugeModule* PlacardTest::module = nullptr;
 
 TEST_F(PlacardTest, PlateIsTheOnlyElementWithAnEmptyFailureList) {
     const StaticImageElement& plate = module->root();
-    EXPECT_EQ(plate.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(plate.header.resourceId, 0x1000u);
+    expectElementHeader(plate.header, module->header(), ElementKind::StaticImage, 0x1000, {0, 0}, 1);
     EXPECT_EQ(plate.header.children, nullptr);
-    EXPECT_EQ(plate.header.imageFlags, 1u);
     expectFailures(plate.header.failures, false);
-    expectZeroHeaderFields(plate.header);
     EXPECT_TRUE(allZero(plate.hostSlots));
 }
 

@@ -11,7 +11,7 @@
 
 #include "bitmap_area.h"
 #include "bitmap_resource.h"
-#include "gauge_module.h"
+#include "module_suite.h"
 #include "mouse_table.h"
 #include "record_checks.h"
 #include "recording_services.h"
@@ -66,29 +66,22 @@ std::string pattern(const BitmapResource& bitmap, Area area, bool (*isInk)(Rgb))
     return shape;
 }
 
-class SwitchPlateTest : public testing::Test {
+class SwitchPlateTest : public ModuleSuite<"dorn2"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("dorn2"); }
-    static void TearDownTestSuite() { delete module; }
     void SetUp() override { table = installedMouseTable(*module, services); }
     void TearDown() override { module->bind(nullptr); }
 
     static BitmapResource plate() { return *BitmapResource::find(module->handle(), 4096, english); }
 
-    static GaugeModule* module;
     RecordingServices services;
     MouseRect* table = nullptr;
 };
-GaugeModule* SwitchPlateTest::module = nullptr;
 
 TEST_F(SwitchPlateTest, PlateIsTheOnlyElementWithAnEmptyFailureList) {
     const StaticImageElement& root = module->root();
-    EXPECT_EQ(root.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(root.header.resourceId, 0x1000u);
+    expectElementHeader(root.header, module->header(), ElementKind::StaticImage, 0x1000, {0, 0}, 0x4001);
     EXPECT_EQ(root.header.children, nullptr);
-    EXPECT_EQ(root.header.imageFlags, 0x4001u);
     expectFailures(root.header.failures, false);
-    expectZeroHeaderFields(root.header);
     EXPECT_TRUE(allZero(root.hostSlots));
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bitmap_resource.h"
-#include "gauge_module.h"
+#include "module_suite.h"
 
 namespace gauge_test {
 namespace {
@@ -48,11 +48,8 @@ std::string glyph(const BitmapResource& bitmap, int left, int top) {
 std::string twoDigits(int n) { return {char('0' + n / 10 % 10), char('0' + n % 10)}; }
 std::string threeDigits(int n) { return char('0' + n / 100) + twoDigits(n); }
 
-class TornseyArtworkTest : public testing::Test {
+class TornseyArtworkTest : public ModuleSuite<"tornsey"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("tornsey"); }
-    static void TearDownTestSuite() { delete module; }
-
     static BitmapResource bitmap(int id) { return *BitmapResource::find(module->handle(), id, english); }
 
     // The digits as the tape draws them: the units of its labels 00 to 09.
@@ -74,10 +71,7 @@ protected:
         }
         return text;
     }
-
-    static GaugeModule* module;
 };
-GaugeModule* TornseyArtworkTest::module = nullptr;
 
 TEST_F(TornseyArtworkTest, BackgroundIsPureBlack) {
     BitmapResource background = bitmap(4096);

@@ -11,8 +11,9 @@
 #include <memory>
 #include <sstream>
 
-#include "readout_elements.h"
+#include "gauge_module.h"
 #include "recording_services.h"
+#include "root_child.h"
 
 namespace gauge_test {
 namespace {
@@ -43,8 +44,11 @@ protected:
     }
     void TearDown() override { module->bind(nullptr); }
 
-    ValueCallback toScaleOffset() const { return hundredsScale(*module).y.callback; }
-    ValueCallback toFeet() const { return thousandsTape(*module).y.callback; }
+    // The root's first child is the hundreds scale, the second the thousands tape.
+    SpriteElement& scale() const { return child<SpriteElement>(*module, 0); }
+    MovingImageElement& tape() const { return child<MovingImageElement>(*module, 1); }
+    ValueCallback toScaleOffset() const { return scale().y.callback; }
+    ValueCallback toFeet() const { return tape().y.callback; }
 
     // The binding the callbacks hand to refreshVariable, found by one call.
     VariableBinding* groundBinding() {
@@ -123,10 +127,8 @@ TEST_F(HeightCallbacksTest, ResultsAreTheDoubleArithmeticBitForBitUnclamped) {
 }
 
 TEST_F(HeightCallbacksTest, EachCallRefreshesTheModulesGroundBindingOnceAndWritesNothing) {
-    const SpriteElement& scale = hundredsScale(*module);
-    const MovingImageElement& tape = thousandsTape(*module);
-    const VariableBinding* elementBindings[] = {&scale.x.binding, &scale.y.binding, &scale.third.binding,
-                                                &tape.x.binding, &tape.y.binding};
+    const VariableBinding* elementBindings[] = {&scale().x.binding, &scale().y.binding, &scale().third.binding,
+                                                &tape().x.binding, &tape().y.binding};
     VariableBinding* firstGround = nullptr;
     bool first = true;
     for (ValueCallback callback : {toFeet(), toScaleOffset(), toFeet()}) {

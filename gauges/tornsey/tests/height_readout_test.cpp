@@ -7,37 +7,27 @@
 #include <cstring>
 #include <limits>
 
-#include "readout_elements.h"
+#include "identity_checks.h"
+#include "module_suite.h"
 #include "record_checks.h"
-#include "recording_services.h"
+#include "root_child.h"
 
 namespace gauge_test {
 namespace {
 
 using namespace panel;
 
-class HeightReadoutTest : public testing::Test {
+// The root's first child is the hundreds scale, the second the thousands tape.
+class HeightReadoutTest : public ModuleSuite<"tornsey"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("tornsey"); }
-    static void TearDownTestSuite() { delete module; }
-
-    static SpriteElement& scale() { return hundredsScale(*module); }
-    static MovingImageElement& tape() { return thousandsTape(*module); }
-
-    static GaugeModule* module;
+    static SpriteElement& scale() { return child<SpriteElement>(*module, 0); }
+    static MovingImageElement& tape() { return child<MovingImageElement>(*module, 1); }
 };
-GaugeModule* HeightReadoutTest::module = nullptr;
 
 TEST_F(HeightReadoutTest, BackgroundHoldsTheScaleThenTheTape) {
     const StaticImageElement& background = module->root();
-    EXPECT_EQ(background.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(background.header.resourceId, 0x1000u);
-    EXPECT_EQ(background.header.position.x, 0);
-    EXPECT_EQ(background.header.position.y, 0);
+    expectElementHeader(background.header, module->header(), ElementKind::StaticImage, 0x1000, {0, 0}, 3);
     EXPECT_EQ(background.header.failures, nullptr);
-    EXPECT_EQ(background.header.imageFlags, 3u);
-    EXPECT_EQ(background.header.gauge, &module->header());
-    expectZeroHeaderFields(background.header);
     EXPECT_TRUE(allZero(background.hostSlots));
     ASSERT_NE(background.header.children, nullptr);
     EXPECT_EQ(background.header.children[0], &scale().header);
@@ -47,14 +37,8 @@ TEST_F(HeightReadoutTest, BackgroundHoldsTheScaleThenTheTape) {
 
 TEST_F(HeightReadoutTest, ScaleIsASpriteAt14MovedOnVariable73) {
     const SpriteElement& s = scale();
-    EXPECT_EQ(s.header.kind, ElementKind::Sprite);
-    EXPECT_EQ(s.header.resourceId, 0x2000u);
-    EXPECT_EQ(s.header.position.x, 14);
-    EXPECT_EQ(s.header.position.y, 0);
+    expectElementHeader(s.header, module->header(), ElementKind::Sprite, 0x2000, {14, 0}, 7);
     EXPECT_EQ(s.header.children, nullptr);
-    EXPECT_EQ(s.header.imageFlags, 7u);
-    EXPECT_EQ(s.header.gauge, &module->header());
-    expectZeroHeaderFields(s.header);
 
     expectBinding(s.x.binding, 0);
     expectBinding(s.y.binding, 73);
@@ -77,14 +61,8 @@ TEST_F(HeightReadoutTest, ScaleIsASpriteAt14MovedOnVariable73) {
 
 TEST_F(HeightReadoutTest, TapeIsAMovingImageFrom101000To0OnVariable73) {
     const MovingImageElement& t = tape();
-    EXPECT_EQ(t.header.kind, ElementKind::MovingImage);
-    EXPECT_EQ(t.header.resourceId, 0x3000u);
-    EXPECT_EQ(t.header.position.x, 0);
-    EXPECT_EQ(t.header.position.y, 0);
+    expectElementHeader(t.header, module->header(), ElementKind::MovingImage, 0x3000, {0, 0}, 7);
     EXPECT_EQ(t.header.children, nullptr);
-    EXPECT_EQ(t.header.imageFlags, 7u);
-    EXPECT_EQ(t.header.gauge, &module->header());
-    expectZeroHeaderFields(t.header);
 
     expectBinding(t.x.binding, 0);
     EXPECT_EQ(t.x.first, 0.0);
@@ -113,21 +91,9 @@ TEST_F(HeightReadoutTest, BothMovingPartsPointToOneFailureList) {
 // The callback of the three axes that do not move gives back the binding's
 // value bit for bit, whatever its token, and asks nothing of the host.
 TEST_F(HeightReadoutTest, AxesThatDoNotMoveTakeTheirValueAsItIs) {
-    RecordingServices services;
-    module->bind(&services.table);
-    ValueCallback identity = scale().x.callback;
     const double values[] = {0.0, -0.0, -12.5, 101000.0, 1e-310, std::numeric_limits<double>::quiet_NaN()};
-    for (u32 token : {0u, 2u, 73u}) {
-        for (double value : values) {
-            VariableBinding binding{.token = token, .hostData = 5, .valueType = 1, .value = value, .previousValue = 7.0};
-            const VariableBinding before = binding;
-            const double result = identity(&binding);
-            EXPECT_EQ(std::memcmp(&result, &value, sizeof value), 0) << value << " token " << token;
-            EXPECT_EQ(std::memcmp(&binding, &before, sizeof binding), 0);
-        }
-    }
-    EXPECT_TRUE(services.calls.empty());
-    module->bind(nullptr);
+    expectIdentityValue(*module, scale().x.callback, {.hostData = 5, .valueType = 1, .previousValue = 7.0},
+                        {0u, 2u, 73u}, values);
 }
 
 }  // namespace

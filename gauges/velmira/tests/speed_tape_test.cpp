@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
 
 #include "bitmap_resource.h"
-#include "gauge_module.h"
+#include "identity_checks.h"
+#include "module_suite.h"
 #include "record_checks.h"
-#include "recording_services.h"
+#include "root_child.h"
 
 namespace gauge_test {
 namespace {
@@ -22,28 +22,16 @@ constexpr WORD english = 1033;
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb red{255, 0, 0};
 
-class SpeedTapeTest : public testing::Test {
+class SpeedTapeTest : public ModuleSuite<"velmira"> {
 protected:
-    static void SetUpTestSuite() { module = new GaugeModule("velmira"); }
-    static void TearDownTestSuite() { delete module; }
-
-    static MovingImageElement& tape() {
-        auto children = GaugeModule::children(module->root().header);
-        return *reinterpret_cast<MovingImageElement*>(children.at(0));
-    }
+    static MovingImageElement& tape() { return child<MovingImageElement>(*module, 0); }
     static BitmapResource bitmap(int id) { return *BitmapResource::find(module->handle(), id, english); }
-
-    static GaugeModule* module;
 };
-GaugeModule* SpeedTapeTest::module = nullptr;
 
 TEST_F(SpeedTapeTest, BackgroundIsTheRootWithTheTapeAsItsOnlyChild) {
     const StaticImageElement& background = module->root();
-    EXPECT_EQ(background.header.kind, ElementKind::StaticImage);
-    EXPECT_EQ(background.header.resourceId, 0x1000u);
+    expectElementHeader(background.header, module->header(), ElementKind::StaticImage, 0x1000, {0, 0}, 3);
     EXPECT_EQ(background.header.failures, nullptr);
-    EXPECT_EQ(background.header.imageFlags, 3u);
-    expectZeroHeaderFields(background.header);
     EXPECT_TRUE(allZero(background.hostSlots));
     ASSERT_NE(background.header.children, nullptr);
     EXPECT_EQ(background.header.children[0], &tape().header);
@@ -52,14 +40,8 @@ TEST_F(SpeedTapeTest, BackgroundIsTheRootWithTheTapeAsItsOnlyChild) {
 
 TEST_F(SpeedTapeTest, TapeMovesOnVariable61From3064To4) {
     const MovingImageElement& t = tape();
-    EXPECT_EQ(t.header.kind, ElementKind::MovingImage);
-    EXPECT_EQ(t.header.resourceId, 0x2000u);
-    EXPECT_EQ(t.header.position.x, 0);
-    EXPECT_EQ(t.header.position.y, 0);
+    expectElementHeader(t.header, module->header(), ElementKind::MovingImage, 0x2000, {0, 0}, 7);
     EXPECT_EQ(t.header.children, nullptr);
-    EXPECT_EQ(t.header.imageFlags, 7u);
-    EXPECT_EQ(t.header.gauge, &module->header());
-    expectZeroHeaderFields(t.header);
     expectFailures(t.header.failures, true);
 
     expectBinding(t.x.binding, 0);
@@ -77,23 +59,11 @@ TEST_F(SpeedTapeTest, TapeMovesOnVariable61From3064To4) {
 }
 
 TEST_F(SpeedTapeTest, IdentityValueReturnsTheBindingsValueBitForBitAndTouchesNothing) {
-    RecordingServices services;
-    module->bind(&services.table);
-    ValueCallback identity = tape().x.callback;
     const double values[] = {250.0, -12.5, 0.0, -0.0, 101000.0, 3064.0, 4.0, 1e-310, -1e300,
                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
                              0.1 + 0.2};
-    for (u32 token : {0u, 61u, 0xFFFFFFFFu}) {
-        for (double value : values) {
-            VariableBinding binding{.token = token, .hostData = 9, .valueType = 4, .value = value, .previousValue = 1.5};
-            VariableBinding before = binding;
-            double result = identity(&binding);
-            EXPECT_EQ(std::memcmp(&result, &value, sizeof value), 0) << value << " token " << token;
-            EXPECT_EQ(std::memcmp(&binding, &before, sizeof binding), 0);
-        }
-    }
-    EXPECT_TRUE(services.calls.empty());
-    module->bind(nullptr);
+    expectIdentityValue(*module, tape().x.callback, {.hostData = 9, .valueType = 4, .previousValue = 1.5},
+                        {0u, 61u, 0xFFFFFFFFu}, values);
 }
 
 TEST_F(SpeedTapeTest, BackgroundIsPureBlack) {
