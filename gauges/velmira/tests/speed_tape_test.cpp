@@ -146,7 +146,9 @@ TEST_F(SpeedTapeTest, LabelsAreRightAlignedAtColumn23AndReadTheirValues) {
             for (int row = top; row <= top + 6; ++row)
                 for (int c = column; c < column + width; ++c) glyph += tape.colour(c, row) == red ? '#' : '.';
             for (int row = top; row <= top + 6; ++row) {
-                if (column + width < 24) EXPECT_EQ(tape.colour(column + width, row), black) << "gap after " << digit;
+                if (column + width < 24) {
+                    EXPECT_EQ(tape.colour(column + width, row), black) << "gap after " << digit;
+                }
             }
             auto [known, inserted] = glyphs.emplace(digit, glyph);
             EXPECT_EQ(known->second, glyph) << "digit " << digit << " drawn differently";
