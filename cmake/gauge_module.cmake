@@ -50,3 +50,30 @@ function(add_gauge_module module)
                 -P ${CMAKE_SOURCE_DIR}/cmake/check_module.cmake
         VERBATIM)
 endfunction()
+
+# add_gauge_fixture(<name> SOURCES <files>... [RESOURCES <rc>] [DEF <def>] [BARE])
+#
+# A small module for tests that need one that breaks a rule on purpose: built
+# with the same compiler and linker rules, but into the current binary folder
+# and without the post-link check. DEF defaults to the two framework exports;
+# RESOURCES stands in for the artwork and version block; BARE leaves out the
+# framework (for a DLL that is no gauge module at all).
+function(add_gauge_fixture name)
+    cmake_parse_arguments(PARSE_ARGV 1 FIXTURE "BARE" "DEF;RESOURCES" "SOURCES")
+    if(NOT FIXTURE_DEF)
+        set(GAUGE_MODULE ${name})
+        configure_file(${CMAKE_SOURCE_DIR}/framework/module.def.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.def @ONLY)
+        set(FIXTURE_DEF ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
+    endif()
+    add_library(${name} SHARED ${FIXTURE_SOURCES} ${FIXTURE_RESOURCES} ${FIXTURE_DEF})
+    if(NOT FIXTURE_BARE)
+        target_link_libraries(${name} PRIVATE gauge_framework)
+    endif()
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_options(${name} PRIVATE ${GAUGE_LINK_OPTIONS})
+    set_target_properties(${name} PROPERTIES
+        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${name}
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

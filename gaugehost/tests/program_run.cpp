@@ -1,0 +1,84 @@
+#include "program_run.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace gaugehost_test {
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) throw std::runtime_error(std::string(name) + " is not set");
+    return value;
+}
+
+std::string quoted(const std::string& argument) {
+    std::string text = "\"";
+    for (char c : argument) text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return text + "\"";
+}
+
+void drain(HANDLE pipe, std::string& into) {
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count) into.append(buffer, count);
+}
+
+}  // namespace
+
+std::string gaugehostProgram() { return environment("GAUGEHOST_PROGRAM"); }
+std::string fixturePath(const std::string& fixture) { return environment("GAUGEHOST_FIXTURES") + "\\" + fixture + ".gau"; }
+
+std::string scratchFolder() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + "gaugehost-test-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+}
+
+ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    CreatePipe(&outRead, &outWrite, &inherit, 0);
+    CreatePipe(&errRead, &errWrite, &inherit, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    std::string command = quoted(gaugehostProgram());
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    ProgramRun run;
+    if (started) {
+        std::thread outReader(drain, outRead, std::ref(run.out)), errReader(drain, errRead, std::ref(run.err));
+        run.finished = WaitForSingleObject(process.hProcess, DWORD(seconds) * 1000) == WAIT_OBJECT_0;
+        if (!run.finished) TerminateProcess(process.hProcess, 99);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitCode = int(code);
+        outReader.join();
+        errReader.join();
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    // Text written to a Windows console stream ends its lines in CR LF.
+    for (std::string* text : {&run.out, &run.err}) std::erase(*text, '\r');
+    return run;
+}
+
+}  // namespace gaugehost_test

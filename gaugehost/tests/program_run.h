@@ -1,0 +1,23 @@
+// Runs gaugehost.exe as a user runs it, capturing its output and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gaugehost_test {
+
+struct ProgramRun {
+    int exitCode = -1;
+    bool finished = false;          // within the time allowed
+    std::string out, err;
+};
+
+// `arguments` are quoted one by one.
+ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds = 60);
+
+// From the test's environment: the program and the folder of fixture modules.
+std::string gaugehostProgram();
+std::string fixturePath(const std::string& fixture);
+std::string scratchFolder();
+
+}  // namespace gaugehost_test
