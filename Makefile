@@ -1,7 +1,8 @@
 # The front door: installs what is missing, then drives the CMake presets.
-#   make        build every module into dist/
+#   make        build every module into dist/, and its preview into dist/preview/
 #   make test   build, then run every test under Wine
-.PHONY: all deps configure test clean
+#   make dist   build, then pack the modules, previews and a README into dist/panel-gauges.zip
+.PHONY: all deps configure test dist clean
 
 all: configure
 	cmake --build --preset gauges
@@ -15,6 +16,9 @@ configure: deps
 
 test: all
 	ctest --preset gauges
+
+dist: all
+	cmake --build --preset gauges --target gauge_package
 
 clean:
 	rm -rf build dist
