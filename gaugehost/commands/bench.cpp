@@ -100,7 +100,7 @@ int runBench(const Words& words) {
     Arguments arguments(words, {"--calls", "--set"}, {});
     const std::string path = modulePath(arguments);
     const long long calls = arguments.value("--calls") ? parseInteger(*arguments.value("--calls"), "--calls") : 2000000;
-    if (calls < 1000 || calls > 1000000000) throw HostError("--calls must lie between 1000 and 1000000000");
+    if (calls < 1000 || calls > 100000000) throw HostError("--calls must lie between 1000 and 100000000");
 
     GaugeSession session(path);
     applySettings(arguments, session.services());

@@ -6,7 +6,6 @@
 
 #include "core/gauge_session.h"
 #include "gauge_module.h"
-#include "program_run.h"
 
 namespace gaugehost_test {
 namespace {
