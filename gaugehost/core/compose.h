@@ -56,11 +56,6 @@ public:
     Placement place(std::size_t element, const AxisValues& values) const;
     Frame compose(const std::vector<AxisValues>& values) const;
 
-    const Picture& image(std::size_t element) const { return pictures_[element].image; }
-    const Picture* window(std::size_t element) const {
-        return pictures_[element].hasWindow ? &pictures_[element].window : nullptr;
-    }
-
 private:
     struct Pictures {
         Picture image;
