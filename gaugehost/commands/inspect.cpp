@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
@@ -16,13 +17,23 @@ using namespace panel;
 
 namespace {
 
+// The shortest decimal that reads back as the same double.
+std::string exact(double value) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
 // One line of "name value" pairs, leaving out the zero ones.
 class Fields {
 public:
     explicit Fields(const LoadedModule& module) : module_(module) {}
     Fields& number(const char* name, long long value) { return add(name, value, std::to_string(value)); }
     Fields& code(const char* name, u32 value) { return add(name, value, hex(value)); }
-    Fields& real(const char* name, double value) { return add(name, value != 0, formatValue(value)); }
+    Fields& real(const char* name, double value) { return add(name, value != 0, exact(value)); }
     Fields& address(const char* name, const void* value) { return add(name, value != nullptr, module_.describe(value)); }
     Fields& point(const char* name, const Point& p) {
         return add(name, p.x || p.y, "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
@@ -38,9 +49,13 @@ public:
         return add(name, any, "[" + text + "]");
     }
     // `lead`, then the fields, as one line; nothing at all when both are empty.
+    // A lead ending in ':' names a record whose fields follow: "(all zero)" when none does.
     void line(const std::string& lead) {
         const bool indentOnly = lead.find_first_not_of(' ') == std::string::npos;
-        if (!(indentOnly && text_.empty())) std::printf("%s%s%s\n", lead.c_str(), indentOnly ? "" : " ", text_.c_str());
+        if (indentOnly && text_.empty()) return;
+        const bool named = !lead.empty() && lead.back() == ':';
+        const char* gap = indentOnly ? "" : !text_.empty() ? (named ? " " : "  ") : named ? " (all zero)" : "";
+        std::printf("%s%s%s\n", lead.c_str(), gap, text_.c_str());
         text_.clear();
     }
 
@@ -107,7 +122,7 @@ void printElement(const LoadedModule& module, const Element& element) {
             printAxis(fields, "y", e.y);
             printAxis(fields, "third", e.third);
             fields.point("texturePoint", e.texturePoint).words("hostArea", e.hostArea)
-                .line("      textureScale (" + formatValue(e.textureScale.x) + ", " + formatValue(e.textureScale.y) + ")");
+                .line("      textureScale (" + exact(e.textureScale.x) + ", " + exact(e.textureScale.y) + ")");
             break;
         }
     }

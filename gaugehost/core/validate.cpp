@@ -190,11 +190,15 @@ private:
             } else if (element) {
                 find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects only " + slotName(forward));
             } else if (call.slot == InstallMouseRects || call.slot == RegisterMouseRects) {
-                if (routine != "onInstall" || !afterForward)
-                    find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects it in onInstall after installElements");
+                if (routine != "onInstall")
+                    find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects it only in onInstall");
+                else if (!afterForward)
+                    find("lifecycle", "onInstall calls " + std::string(slotName(call.slot)) + " before installElements");
             } else if (call.slot == UnregisterMouseRects) {
-                if (routine != "onKill" || afterForward)
-                    find("lifecycle", routine + " calls unregisterMouseRects; the host expects it in onKill before killElements");
+                if (routine != "onKill")
+                    find("lifecycle", routine + " calls unregisterMouseRects; the host expects it only in onKill");
+                else if (afterForward)
+                    find("lifecycle", "onKill calls unregisterMouseRects after killElements; the host expects it before");
             }
         }
         if (forwards != 1)

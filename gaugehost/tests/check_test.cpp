@@ -36,6 +36,10 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"wrong_depth", {"bitmap 4096 has 4 bits per pixel; the host draws 8-bit bitmaps [bitmap]"}},
         {"crashing_update", {"onUpdate crashed: access violation (0xC0000005) at crashing_update.gau+0x"}},
         {"hanging_draw", {"onDraw did not return within 1 s [hang]"}},
+        {"misordered_routines",
+         {"onDraw calls updateElements; the host expects only drawElements [lifecycle]",
+          "onDraw calls drawElements 0 times; the host expects it once [lifecycle]",
+          "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "1"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -53,7 +57,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
             EXPECT_NE(at, std::string::npos) << "missing: " << start << "\nin:\n" << run.out;
             ++findings;
         }
-    EXPECT_NE(run.out.find("checked 7 modules: 1 clean, 6 with findings (" + std::to_string(findings) + " findings)\n"),
+    EXPECT_NE(run.out.find("checked 8 modules: 1 clean, 7 with findings (" + std::to_string(findings) + " findings)\n"),
               std::string::npos)
         << run.out;
 }

@@ -1,0 +1,29 @@
+// `gaugehost inspect` as a user runs it: the flap selector as a data sheet.
+#include <gtest/gtest.h>
+
+#include "gauge_module.h"
+#include "program_run.h"
+
+namespace gaugehost_test {
+namespace {
+
+TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock) {
+    const ProgramRun run = runGaugehost({"inspect", gauge_test::modulePath("VE3q3.MORLA")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line : {
+             "GaugeHeader at module+0x", ": \"VE3q3.MORLA\"\n  version 610  elementList module+0x",
+             "\n    element 0x1500 (StaticImage) at module+0x",
+             "\n      failures at module+0x", ": {key 1, action 3} then the all-zero entry\n",
+             "\n    element 0x2000 (Slider) at module+0x",
+             "\n      position (2, 11)  gauge module+0x",
+             "\n      x axis: (all zero)\n      y axis: token 329  scale 0.008301287920405298\n",
+             ", as onInstall installed it: 9 entries\n  0 Parent box (0, 0, 0, 0)  cursor -1\n",
+             "\n  7 Child  box (0, 163, 40, 18)  cursor 5  flags 0x20000000  handler module+0x",
+             "\n  bitmap   8192   language 1036, 1984 bytes: 38 x 23, 8 bpp, compression 0, 256 colours\n",
+             "\nversion block: file 1.1.0.0, product 1.1.0.0, flags 0x0 of mask 0x3F, os 0x10004, type 1, subtype 0\n",
+         })
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+}  // namespace
+}  // namespace gaugehost_test
