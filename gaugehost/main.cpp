@@ -36,10 +36,13 @@ const char* const help = R"(usage: gaugehost COMMAND ...
   sweep MODULE.gau --var N (--from A --to B --frames K | --values A,B,...)
         [--set VAR=VALUE]... [--scale S] [--columns C] [--hotspots] -o FILE.png
       A contact sheet of renders across variable N, each labelled with its value.
-  bench MODULE.gau [--calls N]
+  bench MODULE.gau [--calls N] [--set VAR=VALUE]...
       Cost per call of each lifecycle routine, value callback and mouse
-      handler beside an empty stdcall call of the same form, and frames per
-      second at 1x.
+      handler beside an empty stdcall call of the same form (the baseline),
+      as a ratio; the services answer at once. "own" takes one baseline off
+      for each service the call made: a rough figure for the module's own
+      work, since a nested call skips the timing loop's overhead. Then
+      frames composed per second at 1x.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list

@@ -59,11 +59,13 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
-// Nanoseconds per call: the best of five runs of `calls` calls each.
+constexpr int runs = 7;
+
+// Nanoseconds per call: the best of `runs` runs of `calls` calls each.
 template <class Call>
 double perCall(long calls, Call call) {
     double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < runs; ++run) {
         LARGE_INTEGER from, to;
         QueryPerformanceCounter(&from);
         for (long i = 0; i < calls; ++i) call();
@@ -105,6 +107,8 @@ int runBench(const Words& words) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    // One processor throughout, so that the baselines and the calls are timed alike.
+    SetThreadAffinityMask(GetCurrentThread(), 1);
 
     // The value callbacks, each once, with the axis it serves first.
     const long n = long(calls);
@@ -151,7 +155,7 @@ int runBench(const Words& words) {
     const double plainBaseline = perCall(n, [&] { emptyPlain(); });
     const double argumentBaseline = perCall(n, [&] { emptyArgument(7); });
 
-    std::printf("bench %s: %lld calls a run, best of 5; services answer at once\n", path.c_str(), calls);
+    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", path.c_str(), calls, runs);
     std::printf("  %-44s %10s %10s %6s %9s %6s\n", "call", "per call", "baseline", "ratio", "services", "own");
     const std::pair<const char*, Routine> plain[] = {{"onQuery", r.onQuery},   {"onInitialize", r.onInitialize},
                                                      {"onUpdate", r.onUpdate}, {"onDraw", r.onDraw},
