@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "guard.h"
 #include "host_error.h"
 
 namespace gaugehost {
@@ -44,7 +45,9 @@ void fillTraps(void** slots, std::index_sequence<n...>) {
 }
 
 [[noreturn]] void reportUnserved(int slot) {
-    std::fprintf(stderr, "gaugehost: the module called service slot %d, which the host does not serve\n", slot);
+    const std::string step = guard::current();
+    std::fprintf(stderr, "gaugehost: %s calls service slot %d, which the host does not serve\n",
+                 step.empty() ? "the module" : step.c_str(), slot);
     std::fflush(stderr);
     std::_Exit(3);
 }

@@ -40,6 +40,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
          {"onDraw calls updateElements; the host expects only drawElements [lifecycle]",
           "onDraw calls drawElements 0 times; the host expects it once [lifecycle]",
           "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]"}},
+        {"unserved_slot", {"onUpdate calls service slot 30, which the host does not serve [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "1"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -57,7 +58,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
             EXPECT_NE(at, std::string::npos) << "missing: " << start << "\nin:\n" << run.out;
             ++findings;
         }
-    EXPECT_NE(run.out.find("checked 8 modules: 1 clean, 7 with findings (" + std::to_string(findings) + " findings)\n"),
+    EXPECT_NE(run.out.find("checked 9 modules: 1 clean, 8 with findings (" + std::to_string(findings) + " findings)\n"),
               std::string::npos)
         << run.out;
 }
