@@ -11,6 +11,23 @@
 
 namespace panel {
 
+// The slots the modules call, by number.
+enum ServiceSlot : int {
+    QueryElements = 24,
+    InstallElements = 25,
+    InitializeElements = 26,
+    UpdateElements = 27,
+    GenerateElements = 28,
+    DrawElements = 29,
+    KillElements = 31,
+    InstallMouseRects = 32,
+    RegisterMouseRects = 33,
+    UnregisterMouseRects = 34,
+    PanelRequest = 35,
+    SendEvent = 36,
+    RefreshVariable = 40,
+};
+
 struct PanelServices {
     void* unusedBeforeElements[24];
     int(__stdcall* queryElements)(ElementHeader* root);                          // 24
@@ -31,19 +48,19 @@ struct PanelServices {
     // On return the binding's value holds its variable's current value.
     int(__stdcall* refreshVariable)(VariableBinding* binding);                   // 40
 };
-static_assert(offsetof(PanelServices, queryElements) == 4 * 24);
-static_assert(offsetof(PanelServices, installElements) == 4 * 25);
-static_assert(offsetof(PanelServices, initializeElements) == 4 * 26);
-static_assert(offsetof(PanelServices, updateElements) == 4 * 27);
-static_assert(offsetof(PanelServices, generateElements) == 4 * 28);
-static_assert(offsetof(PanelServices, drawElements) == 4 * 29);
-static_assert(offsetof(PanelServices, killElements) == 4 * 31);
-static_assert(offsetof(PanelServices, installMouseRects) == 4 * 32);
-static_assert(offsetof(PanelServices, registerMouseRects) == 4 * 33);
-static_assert(offsetof(PanelServices, unregisterMouseRects) == 4 * 34);
-static_assert(offsetof(PanelServices, panelRequest) == 4 * 35);
-static_assert(offsetof(PanelServices, sendEvent) == 4 * 36);
-static_assert(offsetof(PanelServices, refreshVariable) == 4 * 40);
-static_assert(sizeof(PanelServices) == 4 * 41);
+static_assert(offsetof(PanelServices, queryElements) == 4 * QueryElements);
+static_assert(offsetof(PanelServices, installElements) == 4 * InstallElements);
+static_assert(offsetof(PanelServices, initializeElements) == 4 * InitializeElements);
+static_assert(offsetof(PanelServices, updateElements) == 4 * UpdateElements);
+static_assert(offsetof(PanelServices, generateElements) == 4 * GenerateElements);
+static_assert(offsetof(PanelServices, drawElements) == 4 * DrawElements);
+static_assert(offsetof(PanelServices, killElements) == 4 * KillElements);
+static_assert(offsetof(PanelServices, installMouseRects) == 4 * InstallMouseRects);
+static_assert(offsetof(PanelServices, registerMouseRects) == 4 * RegisterMouseRects);
+static_assert(offsetof(PanelServices, unregisterMouseRects) == 4 * UnregisterMouseRects);
+static_assert(offsetof(PanelServices, panelRequest) == 4 * PanelRequest);
+static_assert(offsetof(PanelServices, sendEvent) == 4 * SendEvent);
+static_assert(offsetof(PanelServices, refreshVariable) == 4 * RefreshVariable);
+static_assert(sizeof(PanelServices) == 4 * (RefreshVariable + 1));
 
 }  // namespace panel

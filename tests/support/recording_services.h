@@ -12,21 +12,7 @@
 
 namespace gauge_test {
 
-enum Slot : int {
-    QueryElements = 24,
-    InstallElements = 25,
-    InitializeElements = 26,
-    UpdateElements = 27,
-    GenerateElements = 28,
-    DrawElements = 29,
-    KillElements = 31,
-    InstallMouseRects = 32,
-    RegisterMouseRects = 33,
-    UnregisterMouseRects = 34,
-    PanelRequest = 35,
-    SendEvent = 36,
-    RefreshVariable = 40,
-};
+using enum panel::ServiceSlot;
 
 struct ServiceCall {
     int slot;
