@@ -3,7 +3,7 @@
 //
 //   struct SpeedTapeGauge {
 //       static constexpr ElementList& elements = elementList;   // required
-//       static constexpr MouseRect* mouseTable = speedRects;    // if it has mouse areas
+//       static constexpr MouseRect* mouseTable = tapeRects;     // if it has mouse areas
 //       static int afterInitialize();                           // if it does more there
 //   };
 //   ... .routines = lifecycleOf<SpeedTapeGauge>, ...
@@ -13,17 +13,17 @@
 // calls nothing.
 #pragma once
 
-#include <concepts>
-
 #include "module_records.h"
 
 namespace panel {
 
+// Declared, not merely well-typed: a table or step of the wrong type is a
+// build error where the routines use it, never a gauge silently without it.
 template <class Gauge>
-concept HasMouseTable = requires { { Gauge::mouseTable } -> std::convertible_to<MouseRect*>; };
+concept HasMouseTable = requires { Gauge::mouseTable; };
 
 template <class Gauge>
-concept HasInitializeStep = requires { { Gauge::afterInitialize() } -> std::same_as<int>; };
+concept HasInitializeStep = requires { &Gauge::afterInitialize; };
 
 template <class Gauge>
 struct Lifecycle {
