@@ -133,14 +133,6 @@ TEST_P(ModuleTest, ModuleRoutinesDoNothingHoweverOftenCalled) {
     EXPECT_EQ(std::memcmp(&module->importTable(), &importsBefore, sizeof importsBefore), 0);
 }
 
-bool writable(const void* address, std::size_t size) {
-    MEMORY_BASIC_INFORMATION info{};
-    if (!VirtualQuery(address, &info, sizeof info)) return false;
-    const DWORD writableProtections = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    auto* end = static_cast<const BYTE*>(address) + size;
-    return (info.Protect & writableProtections) && end <= static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
-}
-
 TEST_P(ModuleTest, RecordsLieInWritableMemory) {
     EXPECT_TRUE(writable(&module->importTable(), sizeof(ImportTable)));
     EXPECT_TRUE(writable(&module->linkage(), sizeof(Linkage)));

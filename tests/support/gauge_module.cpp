@@ -14,6 +14,14 @@ void setDistFolder(const std::string& folder) { dist = folder; }
 const std::string& distFolder() { return dist; }
 std::string modulePath(const std::string& module) { return dist + "\\" + module + ".gau"; }
 
+bool writable(const void* address, std::size_t size) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(address, &info, sizeof info)) return false;
+    const DWORD writableProtections = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    auto* end = static_cast<const BYTE*>(address) + size;
+    return (info.Protect & writableProtections) && end <= static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
+}
+
 GaugeModule::GaugeModule(const std::string& module) : handle_(LoadLibraryA(modulePath(module).c_str())) {
     if (!handle_) throw std::runtime_error("cannot load " + modulePath(module));
 }

@@ -15,6 +15,10 @@ void setDistFolder(const std::string& folder);
 const std::string& distFolder();
 std::string modulePath(const std::string& module);
 
+// Whether `size` bytes from `address` lie in one writable region: the host
+// writes into a module's records, so none may sit in read-only memory.
+bool writable(const void* address, std::size_t size);
+
 class GaugeModule {
 public:
     explicit GaugeModule(const std::string& module);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <span>
 
@@ -40,13 +39,7 @@ inline std::span<panel::MouseRect> mouseTableEntries(panel::MouseRect* table, st
 }
 
 // The host may write into a registered table, so it must lie in writable memory.
-inline bool writableTable(std::span<const panel::MouseRect> table) {
-    MEMORY_BASIC_INFORMATION info{};
-    if (!VirtualQuery(table.data(), &info, sizeof info)) return false;
-    const DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    auto* end = reinterpret_cast<const BYTE*>(table.data() + table.size());
-    return (info.Protect & writable) && end <= static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
-}
+inline bool writableTable(std::span<const panel::MouseRect> table) { return writable(table.data(), table.size_bytes()); }
 
 // An entry as every table of the system has it: Parent and End entries with
 // cursor -1, no flags and no handler; Child entries with cursor 5, flags
