@@ -76,4 +76,10 @@ std::pair<panel::u32, double> parseSetting(const std::string& text) {
     return {panel::u32(number), real};
 }
 
+std::string quoted(const std::string& argument) {
+    std::string text = "\"";
+    for (char c : argument) text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return text + "\"";
+}
+
 }  // namespace gaugehost

@@ -33,6 +33,9 @@ private:
 long long parseInteger(const std::string& text, const std::string& what);
 double parseReal(const std::string& text, const std::string& what);
 
+// One word of a Windows command line, quoted so that the child sees it whole.
+std::string quoted(const std::string& argument);
+
 // "--set 73=304.8": a variable token and the value it reads.
 std::pair<panel::u32, double> parseSetting(const std::string& text);
 

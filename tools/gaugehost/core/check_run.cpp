@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "arguments.h"
 #include "guard.h"
 #include "host_error.h"
 #include "host_services.h"
@@ -23,12 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // A child gets this long to start up and say its first line, however short the timeout.
 constexpr double startupSeconds = 20;
-
-std::string quoted(const std::string& argument) {
-    std::string text = "\"";
-    for (char c : argument) text += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return text + "\"";
-}
 
 std::string ownPath() {
     char path[MAX_PATH * 2] = {};

@@ -6,7 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/arguments.h"
+
 namespace gaugehost_test {
+
+using gaugehost::quoted;
 
 namespace {
 
@@ -14,12 +18,6 @@ std::string environment(const char* name) {
     const char* value = std::getenv(name);
     if (!value) throw std::runtime_error(std::string(name) + " is not set");
     return value;
-}
-
-std::string quoted(const std::string& argument) {
-    std::string text = "\"";
-    for (char c : argument) text += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return text + "\"";
 }
 
 void drain(HANDLE pipe, std::string& into) {
