@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include <cstdio>
-
 #include "core/host_error.h"
 
 namespace gaugehost {
@@ -31,15 +29,6 @@ std::string modulePath(const Arguments& arguments, std::size_t extraPositional) 
     if (arguments.positional.size() != 1 + extraPositional)
         throw HostError(arguments.positional.empty() ? "no module given" : "wrong number of arguments");
     return arguments.positional.front();
-}
-
-std::string formatValue(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    std::string label = text;
-    while (label.back() == '0') label.pop_back();
-    if (label.back() == '.') label.pop_back();
-    return label == "-0" ? "0" : label;
 }
 
 }  // namespace gaugehost

@@ -5,6 +5,7 @@
 
 #include "core/arguments.h"
 #include "core/host_services.h"
+#include "core/variables.h"
 
 namespace gaugehost {
 
@@ -16,7 +17,5 @@ int scaleOption(const Arguments& arguments);
 std::string outputOption(const Arguments& arguments);
 // The one module path of a single-module command.
 std::string modulePath(const Arguments& arguments, std::size_t extraPositional = 0);
-// 304.8, 16382, -12.5: a value as a label shows it.
-std::string formatValue(double value);
 
 }  // namespace gaugehost

@@ -1,0 +1,41 @@
+#include "variables.h"
+
+#include <cstdio>
+
+namespace gaugehost {
+
+std::string formatValue(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    std::string label = text;
+    while (label.back() == '0') label.pop_back();
+    if (label.back() == '.') label.pop_back();
+    return label == "-0" ? "0" : label;
+}
+
+const std::vector<VariableInfo>& knownVariables() {
+    static const std::vector<VariableInfo> variables = {
+        {.token = 2, .name = "ground height", .unit = "1/256 m", .otherFactor = 1.0 / 256, .otherUnit = "m",
+         .low = 0, .high = 256000},
+        {.token = 61, .name = "speed", .unit = "", .low = 0, .high = 3064},
+        {.token = 73, .name = "height", .unit = "m", .otherFactor = 3.28084, .otherUnit = "ft", .low = 0, .high = 3000},
+        {.token = 329, .name = "flap handle", .unit = "", .low = 0, .high = 16383},
+    };
+    return variables;
+}
+
+std::optional<VariableInfo> variableInfo(panel::u32 token) {
+    for (const VariableInfo& info : knownVariables())
+        if (info.token == token) return info;
+    return std::nullopt;
+}
+
+std::string describeValue(panel::u32 token, double value) {
+    const auto info = variableInfo(token);
+    if (!info || info->unit.empty()) return formatValue(value);
+    std::string text = formatValue(value) + " " + info->unit;
+    if (info->otherFactor) text += " (" + formatValue(value * info->otherFactor) + " " + info->otherUnit + ")";
+    return text;
+}
+
+}  // namespace gaugehost

@@ -1,0 +1,36 @@
+// What the stand-in host knows of the simulator variables these gauges read:
+// a name and a unit for each token, so that a value can be shown as a pilot
+// reads it ("304.8 m (1000 ft)"). Tokens not listed are shown as numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/host_types.h"
+
+namespace gaugehost {
+
+struct VariableInfo {
+    panel::u32 token;
+    std::string name;       // "height"
+    std::string unit;       // "m", or empty for a plain number
+    // A second reading of the same value, when the unit has a common other
+    // form: the factor from the unit and that form's unit ("ft").
+    double otherFactor = 0;
+    std::string otherUnit;
+    // The range a control offers by default.
+    double low = 0, high = 0;
+};
+
+// The variables that the five gauges read.
+const std::vector<VariableInfo>& knownVariables();
+std::optional<VariableInfo> variableInfo(panel::u32 token);
+
+// 304.8, 16382, -12.5: a value with at most three decimals, no trailing zeros.
+std::string formatValue(double value);
+
+// "304.8 m (1000 ft)", "16383", "250": the value in its unit where known.
+std::string describeValue(panel::u32 token, double value);
+
+}  // namespace gaugehost
