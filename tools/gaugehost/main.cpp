@@ -24,18 +24,29 @@ const char* const help = R"(usage: gaugehost COMMAND ...
   inspect MODULE.gau
       The module as a data sheet: linkage, gauge header, element tree with
       every non-zero field, mouse table as installed, resources, version block.
-  render MODULE.gau [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png
+  render MODULE.gau [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png
       Runs onQuery, onInstall, onInitialize and onUpdate, then draws a frame:
       each binding whose token VAR names reads VALUE (others read 0), each
       axis's callback is called (no callback: the value as fetched).
       --hotspots outlines every mouse area.
-  click MODULE.gau X Y [--flags F] [--set VAR=VALUE]...
+  render --layout PANEL.json [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png
+      The whole panel of a layout in one frame, at the layout's zoom unless
+      --scale is given. A gauge whose module is missing or broken is drawn as
+      a crossed box, with a warning line; the PNG is still written and the
+      exit status is 1. A module that crashes stops the render (status 3).
+  click MODULE.gau X Y [--flags F] [--flight F.csv --at T] [--set VAR=VALUE]...
       Hit-tests the registered mouse table at gauge pixel (X, Y) and calls the
       handler with flags F (default: the area's own flags word); prints each
       service the handler asked for, or that no mouse area lies there.
   sweep MODULE.gau --var N (--from A --to B --frames K | --values A,B,...)
-        [--set VAR=VALUE]... [--scale S] [--columns C] [--hotspots] -o FILE.png
+        [--flight F.csv --at T] [--set VAR=VALUE]... [--scale S] [--columns C] [--hotspots] -o FILE.png
       A contact sheet of renders across variable N, each labelled with its value.
+
+  --flight F.csv --at T sets each variable the flight plays to its value at
+  T seconds of the flight's own time (clamped to its span); --set overrides
+  them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
+  seconds and values; values change linearly between rows, and an empty cell
+  leaves the value to the rows around it.
   bench MODULE.gau [--calls N] [--set VAR=VALUE]...
       Cost per call of each lifecycle routine, value callback and mouse
       handler beside an empty stdcall call of the same form (the baseline),
@@ -61,8 +72,9 @@ How frames are composed:
   With these, the height readout's pointer row shows the middle rows of its
   000 and 00 labels at 0 ft.
 
-Exit status: 0 done (check: all clean), 1 check found faults, 2 bad input,
-3 the module crashed or did not return.
+Exit status: 0 done (check: all clean), 1 check found faults or render
+--layout left gauges undrawn, 2 bad input, 3 the module crashed or did not
+return.
 )";
 
 void reportCrash(const Crash& crash, const std::string& step) {

@@ -10,7 +10,7 @@
 namespace gaugehost {
 
 int runClick(const Words& words) {
-    Arguments arguments(words, {"--set", "--flags"}, {});
+    Arguments arguments(words, {"--set", "--flight", "--at", "--flags"}, {});
     const std::string path = modulePath(arguments, 2);
     const int x = int(parseInteger(arguments.positional[1], "X"));
     const int y = int(parseInteger(arguments.positional[2], "Y"));

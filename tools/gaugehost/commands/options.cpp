@@ -1,14 +1,24 @@
 #include "options.h"
 
+#include "core/flight.h"
 #include "core/host_error.h"
 
 namespace gaugehost {
 
-void applySettings(const Arguments& arguments, HostServices& services) {
+std::map<u32, double> startingVariables(const Arguments& arguments) {
+    auto flight = arguments.value("--flight"), at = arguments.value("--at");
+    if (flight.has_value() != at.has_value()) throw HostError("--flight FILE.csv and --at SECONDS go together");
+    std::map<u32, double> variables;
+    if (flight) variables = Flight::read(*flight).at(parseReal(*at, "--at"));
     for (const std::string& setting : arguments.values("--set")) {
         auto [token, value] = parseSetting(setting);
-        services.variables[token] = value;
+        variables[token] = value;
     }
+    return variables;
+}
+
+void applySettings(const Arguments& arguments, HostServices& services) {
+    for (auto [token, value] : startingVariables(arguments)) services.variables[token] = value;
 }
 
 int scaleOption(const Arguments& arguments) {

@@ -1,6 +1,7 @@
 // Options several commands share: variable settings, enlargement, output file.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/arguments.h"
@@ -9,7 +10,10 @@
 
 namespace gaugehost {
 
-// Every --set VAR=VALUE into the variables the host serves.
+// The variables a command starts from: with --flight FILE.csv --at SECONDS,
+// the flight's values at that time; then every --set VAR=VALUE over them.
+std::map<u32, double> startingVariables(const Arguments& arguments);
+// The same, into the variables the host serves.
 void applySettings(const Arguments& arguments, HostServices& services);
 // --scale N, 1 when absent.
 int scaleOption(const Arguments& arguments);

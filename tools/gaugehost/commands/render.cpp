@@ -1,14 +1,42 @@
-// render: one frame of the gauge at the variables given, as a PNG.
+// render: one frame of the gauge at the variables given, as a PNG; or, with
+// --layout, the whole panel a layout describes.
+#include <cstdio>
+
 #include "commands.h"
 #include "core/gauge_session.h"
+#include "core/host_error.h"
+#include "core/layout.h"
+#include "core/panel_frame.h"
 #include "core/png_file.h"
 #include "core/sheet.h"
 #include "options.h"
 
 namespace gaugehost {
 
+namespace {
+
+// Writes the panel even when some gauges could not be drawn: each of those
+// is a warning line, and the exit status 1.
+int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
+    if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
+    const Layout layout = readLayout(layoutPath);
+    if (layout.gauges.empty()) throw HostError(layoutPath + ": the layout names no gauges");
+    const int scale = arguments.value("--scale") ? scaleOption(arguments) : layout.zoom;
+    const std::string output = outputOption(arguments);
+
+    const PanelDrawing panel =
+        drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
+    writePng(panel.frame, output);
+    for (const std::string& failure : panel.failures)
+        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutPath.c_str(), failure.c_str());
+    return panel.failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
 int runRender(const Words& words) {
-    Arguments arguments(words, {"--set", "--scale", "-o"}, {"--hotspots"});
+    Arguments arguments(words, {"--set", "--flight", "--at", "--layout", "--scale", "-o"}, {"--hotspots"});
+    if (auto layout = arguments.value("--layout")) return renderPanel(arguments, *layout);
     const std::string path = modulePath(arguments);
     const int scale = scaleOption(arguments);
     const std::string output = outputOption(arguments);

@@ -34,7 +34,8 @@ std::vector<double> sweptValues(const Arguments& arguments) {
 }  // namespace
 
 int runSweep(const Words& words) {
-    Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--scale", "--columns", "-o"},
+    Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--flight", "--at", "--scale",
+                                "--columns", "-o"},
                         {"--hotspots"});
     const std::string path = modulePath(arguments);
     auto var = arguments.value("--var");

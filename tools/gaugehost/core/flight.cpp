@@ -1,0 +1,109 @@
+#include "flight.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "arguments.h"
+#include "host_error.h"
+
+namespace gaugehost {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::vector<std::string> cellsOf(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        cells.push_back(trimmed(line.substr(start, comma - start)));
+        if (comma == std::string::npos) return cells;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+Flight Flight::read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw HostError(path + ": cannot be opened");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse(text.str(), path);
+}
+
+Flight Flight::parse(const std::string& text, const std::string& name) {
+    Flight flight;
+    std::vector<std::string> headings;      // "time", then each column's token as written
+    std::istringstream lines(text);
+    std::string line;
+    bool anyRow = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (trimmed(line).empty()) continue;
+        const std::string at = name + ":" + std::to_string(number) + ": ";
+        const std::vector<std::string> cells = cellsOf(line);
+        const auto column = [&](std::size_t i) {
+            return at + "column " + std::to_string(i + 1) + " (" + headings[i] + "):";
+        };
+        if (headings.empty()) {
+            if (cells.front() != "time")
+                throw HostError(at + "the header row starts with time, then variable numbers (time,61,73)");
+            if (cells.size() < 2) throw HostError(at + "the header row names no variable after time");
+            headings = cells;
+            for (std::size_t i = 1; i < cells.size(); ++i) {
+                const long long token = parseInteger(cells[i], at + "column " + std::to_string(i + 1) + ": variable");
+                if (token < 0 || token > 0xFFFFFFFFll)
+                    throw HostError(at + "column " + std::to_string(i + 1) + ": " + cells[i] + " is not a variable number");
+                for (const Track& track : flight.tracks_)
+                    if (track.token == token)
+                        throw HostError(column(i) + " variable " + cells[i] + " has a column already");
+                flight.tracks_.push_back({.token = panel::u32(token)});
+            }
+            continue;
+        }
+        if (cells.size() != headings.size())
+            throw HostError(at + std::to_string(cells.size()) + " cells where the header has " +
+                            std::to_string(headings.size()));
+        if (cells.front().empty()) throw HostError(column(0) + " the row has no time");
+        const double time = parseReal(cells.front(), column(0));
+        if (anyRow && time <= flight.end_)
+            throw HostError(column(0) + " " + cells.front() + " does not come after the row before; times must increase");
+        if (!anyRow) flight.start_ = time;
+        flight.end_ = time;
+        anyRow = true;
+        for (std::size_t i = 1; i < cells.size(); ++i)
+            if (!cells[i].empty()) flight.tracks_[i - 1].keys.push_back({time, parseReal(cells[i], column(i))});
+    }
+    if (headings.empty()) throw HostError(name + ": empty; a flight starts with a header row such as time,61,73");
+    if (!anyRow) throw HostError(name + ": no rows after the header");
+    for (std::size_t i = 0; i < flight.tracks_.size(); ++i)
+        if (flight.tracks_[i].keys.empty())
+            throw HostError(name + ": column " + std::to_string(i + 2) + " (" + headings[i + 1] + ") has no value on any row");
+    return flight;
+}
+
+std::map<panel::u32, double> Flight::at(double time) const {
+    std::map<panel::u32, double> values;
+    for (const Track& track : tracks_) {
+        const auto after = std::upper_bound(track.keys.begin(), track.keys.end(), time,
+                                            [](double t, const Key& key) { return t < key.time; });
+        if (after == track.keys.begin()) {
+            values[track.token] = after->value;
+        } else if (after == track.keys.end()) {
+            values[track.token] = track.keys.back().value;
+        } else {
+            const Key& before = *(after - 1);
+            values[track.token] = before.value + (after->value - before.value) * (time - before.time) /
+                                                     (after->time - before.time);
+        }
+    }
+    return values;
+}
+
+}  // namespace gaugehost

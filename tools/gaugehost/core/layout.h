@@ -1,0 +1,45 @@
+// A panel layout: which gauges make up the panel and where each lies, kept
+// in a small JSON file of ours:
+//   {"gauges": [{"module": "velmira.gau", "x": 0, "y": 0}, ...], "zoom": 3}
+// Module files are named relative to the layout file; places are in gauge
+// pixels from the panel's top-left corner; zoom is the enlargement the panel
+// is shown at, 1 to 8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gaugehost {
+
+struct PlacedModule {
+    std::string module;
+    int x = 0, y = 0;
+
+    bool operator==(const PlacedModule&) const = default;
+};
+
+struct Layout {
+    std::vector<PlacedModule> gauges;
+    int zoom = 1;
+
+    bool operator==(const Layout&) const = default;
+};
+
+inline constexpr int largestPlace = 4096;
+
+// Throws HostError naming the file and line of the first fault: JSON that
+// does not parse, an unknown key, a value of the wrong kind or out of range,
+// a gauge without a module.
+Layout readLayout(const std::string& path);
+Layout parseLayout(const std::string& text, const std::string& name);
+
+// The layout as the file holds it, one gauge a line; parseLayout reads it back.
+std::string layoutText(const Layout& layout);
+// Writes the whole file or, failing, throws HostError and leaves the old one.
+void writeLayout(const Layout& layout, const std::string& path);
+
+// Where a layout's module file is: `module` taken from the layout file's
+// folder unless it is absolute, as an absolute path.
+std::string modulePathIn(const std::string& layoutPath, const std::string& module);
+
+}  // namespace gaugehost
