@@ -40,6 +40,8 @@ protected:
         folder = scratchFolder();
         writeFile(folder + "\\not_a_dll.gau", "not a module, just text\n");
         writeFile(folder + "\\sixty_four.gau", sixtyFourBitDll());
+        writeFile(folder + "\\bad.csv", "time,61\n0,100\n1,abc\n");
+        writeFile(folder + "\\bad.json", "{\"gauges\": [],\n \"zom\": 2}\n");
     }
     static std::string folder;
 };
@@ -65,6 +67,11 @@ TEST_F(BadInput, EachGetsOneLineAndANonZeroExitAndLeavesNoPng) {
         {{"render", fixturePath("crashing_update"), "-o", png}, "onUpdate crashed: access violation (0xC0000005)"},
         {{"render", velmira}, "-o FILE.png is required"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"render", velmira, "--flight", folder + "\\bad.csv", "--at", "1", "-o", png},
+         "bad.csv:3: column 2 (61): \"abc\" is not a number"},
+        {{"render", velmira, "--at", "1", "-o", png}, "--flight FILE.csv and --at SECONDS go together"},
+        {{"render", "--layout", folder + "\\bad.json", "-o", png}, "bad.json:2: unknown key \"zom\""},
+        {{"render", "--layout", folder + "\\bad.json", velmira, "-o", png}, "a module or --layout, not both"},
     };
     for (const auto& c : cases) {
         std::remove(png.c_str());

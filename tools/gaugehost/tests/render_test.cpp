@@ -1,6 +1,7 @@
 // `gaugehost render` and `sweep` write the frames the core composes; `bench` times them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -8,6 +9,8 @@
 #include <stb_image.h>
 
 #include "core/gauge_session.h"
+#include "core/layout.h"
+#include "core/panel_frame.h"
 #include "core/sheet.h"
 #include "gauge_module.h"
 #include "program_run.h"
@@ -63,6 +66,47 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
             }
         EXPECT_EQ(differing, 0) << "cell " << cell;
     }
+    stbi_image_free(pixels);
+}
+
+// Each gauge of a layout lies at its place times the zoom, over the panel's
+// ground; a missing module leaves a box and a warning, and the rest draws.
+TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
+    const std::string folder = scratchFolder(), layout = folder + "\\panel.json", png = folder + "\\panel.png";
+    gaugehost::writeLayout({.gauges = {{.module = gauge_test::modulePath("velmira"), .x = 3, .y = 2},
+                                       {.module = "missing.gau", .x = 30, .y = 0}},
+                            .zoom = 2},
+                           layout);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "--set", "61=1000", "-o", png});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("gauge 2 not drawn: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.gau: no such file"), std::string::npos) << run.err;
+
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    const int box = gaugehost::missingGaugeSize * 2;
+    EXPECT_EQ(width, 60 + box);
+    EXPECT_EQ(height, std::max(4 + 100, box));
+    const auto pixel = [&](int column, int row) {
+        const stbi_uc* got = pixels + (row * width + column) * 4;
+        return gaugehost::Rgba{got[0], got[1], got[2], got[3]};
+    };
+
+    gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
+    session.services().variables[61] = 1000;
+    session.start();
+    const gaugehost::Frame frame = gaugehost::enlarge(session.frame(), 2);
+    int differing = 0;
+    for (int row = 0; row < frame.height; ++row)
+        for (int column = 0; column < frame.width; ++column) {
+            const gaugehost::Rgba& expected = frame.at(column, row);
+            differing += pixel(6 + column, 4 + row) != (expected.a ? expected : gaugehost::panelGround);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(pixel(60, 0), gaugehost::panelGround);                  // the box's corner
+    EXPECT_EQ(pixel(0, height - 1), gaugehost::panelGround);           // below the speed tape
     stbi_image_free(pixels);
 }
 

@@ -1,0 +1,68 @@
+// Flights read from CSV text: values between rows, cells left empty, times
+// outside the rows, and files refused with their row and column.
+#include <gtest/gtest.h>
+
+#include "core/flight.h"
+#include "core/host_error.h"
+
+namespace gaugehost_test {
+namespace {
+
+using gaugehost::Flight;
+
+TEST(Flight, InterpolatesBetweenTheRowsWhereEachColumnHasAValue) {
+    // Windows line ends and a blank line, as a spreadsheet may save them.
+    const Flight flight = Flight::parse("time, 61, 73, 2\r\n"
+                                        "0,0,100,\r\n"
+                                        "\r\n"
+                                        "10,100,,25600\r\n"
+                                        "20,,300,\r\n"
+                                        "30,400,,\r\n",
+                                        "f.csv");
+    EXPECT_EQ(flight.start(), 0);
+    EXPECT_EQ(flight.end(), 30);
+    const struct {
+        double time;
+        std::map<panel::u32, double> values;
+    } cases[] = {
+        {5, {{61, 50}, {73, 150}, {2, 25600}}},         // 2 holds its first value before its first row
+        {20, {{61, 250}, {73, 300}, {2, 25600}}},       // 61's empty cell: between its rows at 10 and 30
+        {25, {{61, 325}, {73, 300}, {2, 25600}}},       // 73 holds after its last row
+        {-5, {{61, 0}, {73, 100}, {2, 25600}}},         // clamped to the span
+        {99, {{61, 400}, {73, 300}, {2, 25600}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(flight.at(c.time), c.values) << "at " << c.time;
+}
+
+TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "f.csv: empty; a flight starts with a header row"},
+        {"speed,61\n0,1\n", "f.csv:1: the header row starts with time"},
+        {"time\n0\n", "f.csv:1: the header row names no variable after time"},
+        {"time,speed\n0,1\n", "f.csv:1: column 2: variable \"speed\" is not a whole number"},
+        {"time,61,-2\n0,1,1\n", "f.csv:1: column 3: -2 is not a variable number"},
+        {"time,61,0x3D\n0,1,1\n", "f.csv:1: column 3 (0x3D): variable 0x3D has a column already"},
+        {"time,61\n", "f.csv: no rows after the header"},
+        {"time,61,73\n0,1,2\n\n7,abc,3\n", "f.csv:4: column 2 (61): \"abc\" is not a number"},
+        {"time,61\n0,nan\n", "f.csv:2: column 2 (61): \"nan\" is not a number"},
+        {"time,61\n0,1\n5,2\n5,3\n", "f.csv:4: column 1 (time): 5 does not come after the row before"},
+        {"time,61\n0,1,2\n", "f.csv:2: 3 cells where the header has 2"},
+        {"time,61,73\n0,1\n", "f.csv:2: 2 cells where the header has 3"},
+        {"time,61\n,1\n", "f.csv:2: column 1 (time): the row has no time"},
+        {"time,61,73\n0,1,\n1,2,\n", "f.csv: column 3 (73) has no value on any row"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Flight::parse(c.text, "f.csv");
+            ADD_FAILURE() << "accepted:\n" << c.text;
+        } catch (const gaugehost::HostError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gaugehost_test

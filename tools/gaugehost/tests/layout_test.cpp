@@ -1,0 +1,80 @@
+// Panel layouts: read, written and read again alike, refused with the line
+// of their first fault, and their module files found beside them.
+#include <gtest/gtest.h>
+
+#include "core/host_error.h"
+#include "core/layout.h"
+#include "program_run.h"
+
+namespace gaugehost_test {
+namespace {
+
+using gaugehost::Layout;
+
+TEST(Layout, WrittenAndReadBackIsTheSameLayout) {
+    const std::string file = scratchFolder() + "\\panel.json";
+    const Layout layouts[] = {
+        {.gauges = {{.module = "velmira.gau", .x = 0, .y = 0},
+                    {.module = "..\\gauges\\a \"quoted\" name.gau", .x = 4096, .y = 17}},
+         .zoom = 8},
+        {.gauges = {}, .zoom = 1},
+    };
+    for (const Layout& layout : layouts) {
+        EXPECT_EQ(gaugehost::parseLayout(gaugehost::layoutText(layout), "p.json"), layout) << gaugehost::layoutText(layout);
+        gaugehost::writeLayout(layout, file);
+        EXPECT_EQ(gaugehost::readLayout(file), layout);
+    }
+    // Written by hand, in any order and spacing; zoom left out is 1.
+    EXPECT_EQ(gaugehost::parseLayout(R"({"gauges":[{"y":5,"module":"dorn.gau","x":7}, {"module":"dorn2.gau"}]})", "p.json"),
+              (Layout{.gauges = {{.module = "dorn.gau", .x = 7, .y = 5}, {.module = "dorn2.gau"}}, .zoom = 1}));
+}
+
+TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "p.json:1: not JSON"},
+        {"{\"gauges\": [\n  {\"module\": \"a.gau\",}\n]}", "p.json:2: not JSON"},
+        {"{\"gauges\": []}\n,", "p.json:2: not JSON"},
+        {"[\n]", "p.json:1: a layout is a JSON object"},
+        {"{\n  \"gauges\": [\n    {\"module\": \"a.gau\", \"x\": 0},\n    {\"module\": \"b.gau\", \"X\": 1}\n  ]\n}",
+         "p.json:4: unknown key \"X\" (a gauge has \"module\", \"x\" and \"y\")"},
+        {"{\"gauges\": [],\n \"scale\": 2}", "p.json:2: unknown key \"scale\" (a layout has \"gauges\" and \"zoom\")"},
+        {"{\"gauges\": [],\n \"gauges\": []}", "p.json:2: \"gauges\" is given twice"},
+        {"{\"gauges\": {}}", "p.json:1: \"gauges\" is a list"},
+        {"{\"gauges\": [\n 1]}", "p.json:2: each gauge is an object"},
+        {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 1 names no \"module\""},
+        {"{\"gauges\": [\n {\"module\": 5}]}", "p.json:2: \"module\" is a file name in quotes"},
+        {"{\"gauges\": [\n {\"module\": \"\"}]}", "p.json:2: \"module\" is empty"},
+        {"{\"gauges\": [\n {\"module\": \"a.gau\",\n  \"x\": -3}]}",
+         "p.json:3: \"x\" is a whole number of gauge pixels from 0 to 4096, not -3"},
+        {"{\"gauges\": [{\"module\": \"a.gau\", \"y\": 1.5}]}", "p.json:1: \"y\" is a whole number of gauge pixels"},
+        {"{\"gauges\": [],\n\n \"zoom\": 9}", "p.json:3: \"zoom\" is a whole number from 1 to 8, not 9"},
+        {"{\"gauges\": [], \"zoom\": \"3\"}", "p.json:1: \"zoom\" is a whole number from 1 to 8"},
+        {"{\"zoom\": 2\n}", "p.json:2: the layout has no \"gauges\""},
+    };
+    for (const auto& c : cases) {
+        try {
+            gaugehost::parseLayout(c.text, "p.json");
+            ADD_FAILURE() << "accepted:\n" << c.text;
+        } catch (const gaugehost::HostError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {
+    const struct {
+        const char* module;
+        const char* path;
+    } cases[] = {
+        {"velmira.gau", "Z:\\panels\\velmira.gau"},
+        {"../dist/velmira.gau", "Z:\\dist\\velmira.gau"},
+        {"C:\\gauges\\velmira.gau", "C:\\gauges\\velmira.gau"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gaugehost::modulePathIn("Z:\\panels\\panel.json", c.module), c.path);
+}
+
+}  // namespace
+}  // namespace gaugehost_test
