@@ -24,12 +24,14 @@ const char* const help = R"(usage: gaugehost COMMAND ...
   inspect MODULE.gau
       The module as a data sheet: linkage, gauge header, element tree with
       every non-zero field, mouse table as installed, resources, version block.
-  render MODULE.gau [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png
+  render MODULE.gau [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N]
+        [--hotspots] -o FILE.png
       Runs onQuery, onInstall, onInitialize and onUpdate, then draws a frame:
       each binding whose token VAR names reads VALUE (others read 0), each
       axis's callback is called (no callback: the value as fetched).
       --hotspots outlines every mouse area.
-  render --layout PANEL.json [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png
+  render --layout PANEL.json [--flight F.csv --at T] [--set VAR=VALUE]...
+        [--scale N] [--hotspots] -o FILE.png
       The whole panel of a layout in one frame, at the layout's zoom unless
       --scale is given. A gauge whose module is missing or broken is drawn as
       a crossed box, with a warning line; the PNG is still written and the
@@ -39,14 +41,9 @@ const char* const help = R"(usage: gaugehost COMMAND ...
       handler with flags F (default: the area's own flags word); prints each
       service the handler asked for, or that no mouse area lies there.
   sweep MODULE.gau --var N (--from A --to B --frames K | --values A,B,...)
-        [--flight F.csv --at T] [--set VAR=VALUE]... [--scale S] [--columns C] [--hotspots] -o FILE.png
+        [--flight F.csv --at T] [--set VAR=VALUE]... [--scale S] [--columns C]
+        [--hotspots] -o FILE.png
       A contact sheet of renders across variable N, each labelled with its value.
-
-  --flight F.csv --at T sets each variable the flight plays to its value at
-  T seconds of the flight's own time (clamped to its span); --set overrides
-  them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
-  seconds and values; values change linearly between rows, and an empty cell
-  leaves the value to the rows around it.
   bench MODULE.gau [--calls N] [--set VAR=VALUE]...
       Cost per call of each lifecycle routine, value callback and mouse
       handler beside an empty stdcall call of the same form (the baseline),
@@ -54,6 +51,12 @@ const char* const help = R"(usage: gaugehost COMMAND ...
       for each service the call made: a rough figure for the module's own
       work, since a nested call skips the timing loop's overhead. Then
       frames composed per second at 1x.
+
+  --flight F.csv --at T sets each variable the flight plays to its value at
+  T seconds of the flight's own time (clamped to its span); --set overrides
+  them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
+  seconds and values; values change linearly between rows, and an empty cell
+  leaves the value to the rows around it.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list
