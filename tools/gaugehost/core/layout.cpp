@@ -144,33 +144,19 @@ private:
     std::set<std::string> rootKeys_, gaugeKeys_;
 };
 
-// Runs the parser over the whole text: the layout, or the first fault and its
-// line. The parser keeps a frame of its own, which no exception crosses:
-// inlined into a function that throws, the i686 build could not unwind that
-// function's frame and ended the program instead.
-struct Reading {
-    Layout layout;
-    std::string fault;
-    long line = 0;
-};
-
-[[gnu::noinline]] Reading readText(const std::string& text) {
-    json::basic_parser<LayoutReader> parser{json::parse_options{}};
-    json::error_code ec;
-    const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
-    const long line = 1 + long(std::count(text.begin(), text.begin() + long(read), '\n'));
-    if (!ec && read < text.size()) return {.fault = "not JSON: more text after the layout's closing }", .line = line};
-    if (!ec) return {.layout = parser.handler().layout};
-    const std::string& fault = parser.handler().fault;
-    return {.fault = fault.empty() ? "not JSON: " + ec.message() : fault, .line = line};
-}
-
 }  // namespace
 
 Layout parseLayout(const std::string& text, const std::string& name) {
-    Reading reading = readText(text);
-    if (!reading.fault.empty()) throw HostError(name + ":" + std::to_string(reading.line) + ": " + reading.fault);
-    return reading.layout;
+    json::basic_parser<LayoutReader> parser{json::parse_options{}};
+    json::error_code ec;
+    const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
+    const std::string at = name + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + long(read), '\n')) + ": ";
+    if (ec) {
+        const std::string& fault = parser.handler().fault;
+        throw HostError(at + (fault.empty() ? "not JSON: " + ec.message() : fault));
+    }
+    if (read < text.size()) throw HostError(at + "not JSON: more text after the layout's closing }");
+    return parser.handler().layout;
 }
 
 Layout readLayout(const std::string& path) {
