@@ -57,7 +57,6 @@ public:
             where_ = Where::gauges;
         } else {
             if (!rootKeys_.count("gauges")) return refuse(ec, "the layout has no \"gauges\": [...]");
-            where_ = Where::done;
         }
         return true;
     }
@@ -112,7 +111,7 @@ public:
     bool on_comment(json::string_view, json::error_code&) { return true; }
 
 private:
-    enum class Where { top, root, gauges, gauge, done };
+    enum class Where { top, root, gauges, gauge };
 
     bool refuse(json::error_code& ec, const std::string& why) {
         fault = why;

@@ -25,6 +25,7 @@ struct Layout {
     bool operator==(const Layout&) const = default;
 };
 
+// The largest x or y a layout may give.
 inline constexpr int largestPlace = 4096;
 
 // Throws HostError naming the file and line of the first fault: JSON that
