@@ -99,7 +99,7 @@ void collect(std::vector<Callback>& callbacks, Axis& axis, const std::string& na
 }  // namespace
 
 int runBench(const Words& words) {
-    Arguments arguments(words, {"--calls", "--set"}, {});
+    Arguments arguments(words, {"--calls", "--set"}, {"--json"}, {"--set"});
     const std::string path = modulePath(arguments);
     const long long calls = arguments.value("--calls") ? parseInteger(*arguments.value("--calls"), "--calls") : 2000000;
     if (calls < 1000 || calls > 100000000) throw HostError("--calls must lie between 1000 and 100000000");

@@ -10,7 +10,7 @@
 namespace gaugehost {
 
 int runClick(const Words& words) {
-    Arguments arguments(words, {"--set", "--flags"}, {});
+    Arguments arguments(words, {"--set", "--flags"}, {}, {"--set"});
     const std::string path = modulePath(arguments, 2);
     const int x = int(parseInteger(arguments.positional[1], "X"));
     const int y = int(parseInteger(arguments.positional[2], "Y"));
@@ -41,7 +41,8 @@ int runClick(const Words& words) {
     const panel::u32 passed = flagsText ? panel::u32(flags) : area->rect->flags;
     guarded("handler of mouse area " + std::to_string(area->entry),
             [&] { return area->rect->handler(&point, passed); });
-    for (std::size_t i = before; i < services.calls.size(); ++i) std::printf("%s\n", describe(services.calls[i]).c_str());
+    for (std::size_t i = before; i < services.calls.size(); ++i)
+        std::printf("mouse area %zu: %s\n", area->entry, describe(services.calls[i]).c_str());
     if (services.calls.size() == before)
         std::printf("mouse area %zu: the handler asked nothing of the host\n", area->entry);
     return 0;

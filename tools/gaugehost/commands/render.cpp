@@ -8,7 +8,7 @@
 namespace gaugehost {
 
 int runRender(const Words& words) {
-    Arguments arguments(words, {"--set", "--scale", "-o"}, {"--hotspots"});
+    Arguments arguments(words, {"--set", "--scale", "-o"}, {"--hotspots"}, {"--set"});
     const std::string path = modulePath(arguments);
     const int scale = scaleOption(arguments);
     const std::string output = outputOption(arguments);

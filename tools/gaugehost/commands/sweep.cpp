@@ -13,6 +13,9 @@ namespace {
 std::vector<double> sweptValues(const Arguments& arguments) {
     std::vector<double> values;
     if (auto list = arguments.value("--values")) {
+        for (const char* range : {"--from", "--to", "--frames"})
+            if (arguments.given(range))
+                throw HostError(std::string("--values and ") + range + " contradict each other: give the values, or a range");
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = list->find(',', start);
@@ -35,7 +38,7 @@ std::vector<double> sweptValues(const Arguments& arguments) {
 
 int runSweep(const Words& words) {
     Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--scale", "--columns", "-o"},
-                        {"--hotspots"});
+                        {"--hotspots"}, {"--set"});
     const std::string path = modulePath(arguments);
     auto var = arguments.value("--var");
     if (!var) throw HostError("--var N is required");

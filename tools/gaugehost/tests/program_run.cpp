@@ -74,8 +74,6 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     }
     CloseHandle(outRead);
     CloseHandle(errRead);
-    // Text written to a Windows console stream ends its lines in CR LF.
-    for (std::string* text : {&run.out, &run.err}) std::erase(*text, '\r');
     return run;
 }
 

@@ -1,0 +1,84 @@
+// The help of each command: its usage, what it does, and every option with
+// its default and its limits.
+#include "usage.h"
+
+namespace gaugehost {
+
+namespace {
+
+const OptionHelp setOption{"--set VAR=VALUE",
+                           "variable VAR (a number, 0x hex allowed) reads VALUE; the others read 0; repeatable"};
+const OptionHelp scaleOption{"--scale N", "each gauge pixel drawn as N x N pixels, 1..32 (default 1)"};
+const OptionHelp hotspotsOption{"--hotspots", "outline each mouse area and number it as inspect and click do"};
+const OptionHelp outputOption{"-o, --output FILE.png", "the picture to write (required); - writes the PNG to stdout"};
+
+}  // namespace
+
+const std::vector<CommandHelp>& commandHelps() {
+    static const std::vector<CommandHelp> helps = {
+        {"check", "MODULE.gau... [--json] [--timeout S]",
+         "      Validates each module against the host interface, each in a child\n"
+         "      process: a module that crashes, or whose call does not return in\n"
+         "      time, is reported and the check goes on. One line per finding, then\n"
+         "      a summary; exit 0 when every module is clean, 1 otherwise.\n",
+         {{"--json", "the report as one JSON object, carrying the tool's version"},
+          {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"}}},
+        {"inspect", "MODULE.gau",
+         "      The module as a data sheet: linkage, gauge header, element tree with\n"
+         "      every non-zero field, mouse table as installed, resources, version block.\n",
+         {}},
+        {"render", "MODULE.gau [--set VAR=VALUE]... [--scale N] [--hotspots] -o FILE.png",
+         "      Runs onQuery, onInstall, onInitialize and onUpdate, then draws a frame:\n"
+         "      each binding whose token VAR names reads VALUE, each axis's callback is\n"
+         "      called (no callback: the value as fetched).\n",
+         {setOption, scaleOption, hotspotsOption, outputOption}},
+        {"click", "MODULE.gau X Y [--flags F] [--set VAR=VALUE]...",
+         "      Hit-tests the registered mouse table at gauge pixel (X, Y), counted from\n"
+         "      the gauge's top-left corner, and calls the handler of the area hit; prints\n"
+         "      each service the handler asked for, or that no mouse area lies there.\n",
+         {{"--flags F", "the flags word passed to the handler, 0..0xFFFFFFFF (default: the area's own)"},
+          setOption}},
+        {"sweep",
+         "MODULE.gau --var N (--from A --to B --frames K | --values A,B,...) [--set VAR=VALUE]... "
+         "[--scale S] [--columns C] [--hotspots] -o FILE.png",
+         "      A contact sheet of renders across variable N, each cell labelled with\n"
+         "      the variable and its value, in its unit where gaugehost knows it.\n",
+         {{"--var N", "the variable swept (required)"},
+          {"--from A --to B --frames K", "K values evenly from A to B, K 1..400"},
+          {"--values A,B,...", "the values themselves (instead of --from, --to and --frames)"},
+          {"--columns C", "cells a row, at least 1 (default 8)"},
+          setOption, scaleOption, hotspotsOption, outputOption}},
+        {"bench", "MODULE.gau [--calls N] [--set VAR=VALUE]... [--json]",
+         "      Cost per call of each lifecycle routine, value callback (one row per\n"
+         "      axis) and mouse handler beside an empty stdcall call of the same form\n"
+         "      (the baseline), as a ratio; the services answer at once. \"own\" takes\n"
+         "      one baseline off for each service the call made: a rough figure for the\n"
+         "      module's own work. Then frames composed per second at 1x.\n",
+         {{"--calls N", "calls a timing run, best of 7 runs, 1000..100000000 (default 2000000)"},
+          setOption,
+          {"--json", "the timings as one JSON object"}}},
+    };
+    return helps;
+}
+
+const CommandHelp* commandHelp(const std::string& name) {
+    for (const CommandHelp& help : commandHelps())
+        if (name == help.name) return &help;
+    return nullptr;
+}
+
+std::string usageLine(const CommandHelp& help) {
+    return std::string("usage: gaugehost ") + help.name + " " + help.synopsis;
+}
+
+std::string commandPage(const CommandHelp& help) {
+    std::string page = usageLine(help) + "\n" + help.summary;
+    for (const OptionHelp& option : help.options) {
+        std::string form = std::string("  ") + option.form;
+        form.resize(std::max<std::size_t>(form.size() + 2, 30), ' ');
+        page += form + option.text + "\n";
+    }
+    return page;
+}
+
+}  // namespace gaugehost
