@@ -6,6 +6,7 @@
 #include "core/check_run.h"
 #include "core/host_error.h"
 #include "options.h"
+#include "usage.h"
 
 namespace gaugehost {
 
@@ -43,7 +44,7 @@ int runCheck(const Words& words) {
         findings += report.findings.size();
     }
     if (arguments.flag("--json")) {
-        std::printf("{\"modules\": [");
+        std::printf("{\"version\": %s, \"modules\": [", json(toolVersion).c_str());
         for (std::size_t i = 0; i < reports.size(); ++i) {
             std::printf("%s\n  {\"module\": %s, \"clean\": %s, \"findings\": [", i ? "," : "", json(reports[i].path).c_str(),
                         reports[i].findings.empty() ? "true" : "false");
