@@ -5,31 +5,11 @@
 #include "commands.h"
 #include "core/check_run.h"
 #include "core/host_error.h"
+#include "json.h"
 #include "options.h"
 #include "usage.h"
 
 namespace gaugehost {
-
-namespace {
-
-std::string json(const std::string& text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += char(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            quoted += escape;
-        } else {
-            quoted += char(c);
-        }
-    }
-    return quoted + "\"";
-}
-
-}  // namespace
 
 int runCheck(const Words& words) {
     Arguments arguments(words, {"--timeout"}, {"--json"});

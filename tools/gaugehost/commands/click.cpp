@@ -2,6 +2,7 @@
 // prints each service the handler asked for.
 #include <cstdio>
 
+#include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
@@ -25,6 +26,7 @@ int runClick(const Words& words) {
         throw HostError("(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the gauge's " +
                         std::to_string(width) + " x " + std::to_string(height) + " pixels");
     session.start();
+    warnUnread(session, settingTokens(arguments));
 
     const MouseTable table = session.mouseTable();
     const MouseArea* area = hitTest(table, x, y);

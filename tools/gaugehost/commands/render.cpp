@@ -1,4 +1,5 @@
 // render: one frame of the gauge at the variables given, as a PNG.
+#include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
 #include "core/png_file.h"
@@ -16,6 +17,7 @@ int runRender(const Words& words) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    warnUnread(session, settingTokens(arguments));
     Frame frame = enlarge(session.frame(), scale);
     if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
     writePng(frame, output);

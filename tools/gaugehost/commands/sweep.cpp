@@ -1,4 +1,5 @@
 // sweep: a contact sheet of renders across one variable's range.
+#include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
@@ -53,6 +54,9 @@ int runSweep(const Words& words) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    std::vector<panel::u32> tokens = settingTokens(arguments);
+    tokens.push_back(panel::u32(token));
+    warnUnread(session, tokens);
     std::vector<SheetCell> cells;
     for (double value : values) {
         session.services().variables[panel::u32(token)] = value;
