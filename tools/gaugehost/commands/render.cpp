@@ -1,6 +1,7 @@
 // render: one frame of the gauge at the variables given, as a PNG.
 #include "axes.h"
 #include "commands.h"
+#include "hotspots.h"
 #include "core/gauge_session.h"
 #include "core/png_file.h"
 #include "core/sheet.h"
@@ -19,7 +20,7 @@ int runRender(const Words& words) {
     session.start();
     warnUnread(session, settingTokens(arguments));
     Frame frame = enlarge(session.frame(), scale);
-    if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
+    if (arguments.flag("--hotspots")) Hotspots(session).draw(frame, scale);
     writePng(frame, output);
     return 0;
 }

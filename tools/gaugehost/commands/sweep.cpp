@@ -1,6 +1,7 @@
 // sweep: a contact sheet of renders across one variable's range.
 #include "axes.h"
 #include "commands.h"
+#include "hotspots.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
 #include "core/png_file.h"
@@ -57,15 +58,18 @@ int runSweep(const Words& words) {
     std::vector<panel::u32> tokens = settingTokens(arguments);
     tokens.push_back(panel::u32(token));
     warnUnread(session, tokens);
+    const std::optional<Hotspots> hotspots =
+        arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
     std::vector<SheetCell> cells;
     for (double value : values) {
         session.services().variables[panel::u32(token)] = value;
         guarded("onUpdate", session.gauge().routines.onUpdate);
         Frame frame = enlarge(session.frame(), scale);
-        if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
-        cells.push_back({std::move(frame), formatValue(value)});
+        if (hotspots) hotspots->draw(frame, scale);
+        cells.push_back({std::move(frame), std::to_string(token) + " = " + describeValue(panel::u32(token), value)});
     }
-    writePng(contactSheet(cells, int(columns)), output);
+    const auto info = variableInfo(panel::u32(token));
+    writePng(contactSheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), cells, int(columns)), output);
     return 0;
 }
 

@@ -48,7 +48,8 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
 
     gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
     session.start();
-    const int cellWidth = gaugehost::labelWidth("1004"), margin = 8;
+    const int cellWidth = gaugehost::labelWidth("61 = 1004"), margin = gaugehost::sheetMargin;
+    const int top = margin + gaugehost::titleHeight;
     for (int cell = 0; cell < 3; ++cell) {
         session.services().variables[61] = 4 + 500 * cell;
         const gaugehost::Frame frame = session.frame();
@@ -57,7 +58,7 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
         for (int row = 0; row < frame.height; ++row)
             for (int column = 0; column < frame.width; ++column) {
                 const gaugehost::Rgba& expected = frame.at(column, row);
-                const stbi_uc* got = pixels + ((margin + row) * width + left + column) * 4;
+                const stbi_uc* got = pixels + ((top + row) * width + left + column) * 4;
                 const gaugehost::Rgba seen{got[0], got[1], got[2], got[3]};
                 differing += expected.a ? seen != expected : seen != gaugehost::Rgba{40, 40, 44, 255};
             }
