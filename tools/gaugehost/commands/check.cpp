@@ -13,7 +13,7 @@ namespace gaugehost {
 
 int runCheck(const Words& words) {
     Arguments arguments(words, {"--timeout"}, {"--json"});
-    if (arguments.positional.empty()) throw HostError("no module given");
+    if (arguments.positional.empty()) throw UsageError("no module given");
     const double timeout = arguments.value("--timeout") ? parseReal(*arguments.value("--timeout"), "--timeout") : 2.0;
     if (timeout <= 0 || timeout > 600) throw HostError("--timeout must lie between 0 and 600 seconds");
 
