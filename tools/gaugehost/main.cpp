@@ -20,8 +20,7 @@ namespace {
 using namespace gaugehost;
 
 // What the full page says after the commands.
-const char* const pageEnd = R"(
-How frames are composed:
+const char* const pageEnd = R"(How frames are composed:
   Elements are drawn in tree order, the root first, then each children list
   in order. Pure black (0, 0, 0) is transparent in every element; in the PNG
   the background's pure black is transparent too. A moving image's or

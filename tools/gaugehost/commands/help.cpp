@@ -9,7 +9,7 @@ namespace {
 const OptionHelp setOption{"--set VAR=VALUE",
                            "variable VAR (a number, 0x hex allowed) reads VALUE; the others read 0; repeatable"};
 const OptionHelp scaleOption{"--scale N", "each gauge pixel drawn as N x N pixels, 1..32 (default 1)"};
-const OptionHelp hotspotsOption{"--hotspots", "outline each mouse area and number it as inspect and click do"};
+const OptionHelp hotspotsOption{"--hotspots", "outline each mouse area, numbered as inspect and click number them; a flap box also names the detent it sends"};
 const OptionHelp outputOption{"-o, --output FILE.png", "the picture to write (required); - writes the PNG to stdout"};
 
 }  // namespace
@@ -40,7 +40,7 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption}},
         {"sweep",
          "MODULE.gau --var N (--from A --to B --frames K | --values A,B,...) [--set VAR=VALUE]... "
-         "[--scale S] [--columns C] [--hotspots] -o FILE.png",
+         "[--scale N] [--columns C] [--hotspots] -o FILE.png",
          "      A contact sheet of renders across variable N, each cell labelled with\n"
          "      the variable and its value, in its unit where gaugehost knows it.\n",
          {{"--var N", "the variable swept (required)"},
@@ -72,11 +72,25 @@ std::string usageLine(const CommandHelp& help) {
 }
 
 std::string commandPage(const CommandHelp& help) {
+    // Each option's text in a column of its own, wrapped at 79 characters.
+    constexpr std::size_t column = 30, width = 79;
     std::string page = usageLine(help) + "\n" + help.summary;
     for (const OptionHelp& option : help.options) {
-        std::string form = std::string("  ") + option.form;
-        form.resize(std::max<std::size_t>(form.size() + 2, 30), ' ');
-        page += form + option.text + "\n";
+        std::string line = std::string("  ") + option.form;
+        line.resize(std::max(line.size() + 2, column), ' ');
+        std::size_t start = 0;
+        const std::string text = option.text;
+        while (start < text.size()) {
+            std::size_t end = text.size();
+            if (line.size() + end - start > width) {
+                end = text.rfind(' ', start + width - line.size());
+                if (end == std::string::npos || end <= start) end = text.find(' ', start);
+                if (end == std::string::npos) end = text.size();
+            }
+            page += line + text.substr(start, end - start) + "\n";
+            line.assign(column, ' ');
+            start = end + 1;
+        }
     }
     return page;
 }
