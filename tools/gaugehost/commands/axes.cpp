@@ -14,11 +14,6 @@ void add(std::vector<ElementAxis>& axes, const ElementHeader* element, const cha
     axes.push_back({.element = element, .name = name, .binding = &axis.binding, .callback = axis.callback});
 }
 
-std::string fileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::vector<ElementAxis> axesOf(const ElementTree& tree) {
@@ -56,7 +51,7 @@ void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
     for (u32 token : tokens)
         if (!read.count(token) && warned.insert(token).second)
             std::fprintf(stderr, "gaugehost: no element of %s reads variable %lu\n",
-                         fileName(session.module().path()).c_str(), static_cast<unsigned long>(token));
+                         session.module().path().c_str(), static_cast<unsigned long>(token));
 }
 
 std::vector<u32> settingTokens(const Arguments& arguments) {

@@ -22,8 +22,8 @@ std::vector<ElementAxis> axesOf(const ElementTree& tree);
 
 // Evaluates the gauge's axes once, then warns on stderr of each token that
 // no axis binding names and no refreshVariable call the module has made so
-// far asked for ("no element of velmira.gau reads variable 62"): setting it
-// changes nothing.
+// far asked for ("no element of dist/velmira.gau reads variable 62"):
+// setting it changes nothing.
 void warnUnread(GaugeSession& session, const std::vector<panel::u32>& tokens);
 
 // The tokens of every --set.

@@ -33,7 +33,7 @@ std::optional<VariableInfo> variableInfo(panel::u32 token) {
 }
 
 std::optional<EventInfo> eventInfo(panel::u32 event) {
-    static const EventInfo events[] = {{.event = 0x100A2, .name = "set flaps", .variable = 329}};
+    static const EventInfo events[] = {{.event = 0x100A2, .variable = 329}};
     for (const EventInfo& info : events)
         if (info.event == event) return info;
     return std::nullopt;

@@ -28,7 +28,6 @@ struct VariableInfo {
 // An event these gauges send that sets a variable to its parameter.
 struct EventInfo {
     panel::u32 event;
-    std::string name;       // "set flaps"
     panel::u32 variable;
 };
 

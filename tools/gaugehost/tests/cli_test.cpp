@@ -67,10 +67,10 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
         {{"render", velmira, "-o", "-"}, 0, Stream::Out, "\x89PNG\r"},
         // variables nothing reads; hotspots on a module without mouse areas
         {{"render", velmira, "--set", "62=1", "-o", png}, 0, Stream::Out, "", "", "out.png",
-         "gaugehost: no element of velmira.gau reads variable 62"},
+         "gaugehost: no element of " + velmira + " reads variable 62"},
         {{"render", tornsey, "--set", "2=2560", "--set", "73=304.8", "-o", png}, 0, Stream::Out, "", "", "out.png"},
         {{"sweep", velmira, "--var", "0x3E", "--values", "1,2", "-o", png}, 0, Stream::Out, "", "", "out.png",
-         "gaugehost: no element of velmira.gau reads variable 62"},
+         "gaugehost: no element of " + velmira + " reads variable 62"},
         {{"render", dorn, "--hotspots", "-o", png}, 0, Stream::Out, "", "", "out.png",
          "gaugehost: " + dorn + " has no mouse areas to outline"},
         // click answers alike whatever the flags
