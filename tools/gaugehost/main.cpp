@@ -141,13 +141,12 @@ int main(int argc, char** argv) {
         const Command* command = commandNamed(name);
         if (!command) throw unknownCommand(name);
         if (asksForHelp(words)) return printHelp(name);
-        try {
-            guard::install(reportCrash, reportOverrun, 10);
-            return command->run(words);
-        } catch (const UsageError& error) {
-            const CommandHelp* help = commandHelp(name);
-            throw HostError(std::string(error.what()) + (help ? "; " + usageLine(*help) : ""));
-        }
+        guard::install(reportCrash, reportOverrun, 10);
+        return command->run(words);
+    } catch (const UsageError& error) {
+        const CommandHelp* help = commandHelp(name);
+        std::fprintf(stderr, "gaugehost: %s%s\n", error.what(), help ? ("; " + usageLine(*help)).c_str() : "");
+        return 2;
     } catch (const HostError& error) {
         std::fprintf(stderr, "gaugehost: %s\n", error.what());
         return 2;
