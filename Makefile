@@ -6,6 +6,7 @@
 .PHONY: all deps configure test dist clean
 
 all: configure
+	@echo "building the modules, gaugehost and the previews (output in build/logs/build.log; VERBOSE=1 shows it)"
 	@scripts/quietly build/logs/build.log cmake --build --preset gauges
 	@echo "built in dist/:" $$(cd dist && ls *.gau) "and their previews in dist/preview/"
 
