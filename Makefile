@@ -2,23 +2,26 @@
 #   make        build every module into dist/, and its preview into dist/preview/
 #   make test   build, then run every test under Wine
 #   make dist   build, then pack the modules, previews and a README into dist/panel-gauges.zip
+# Each step's full output is shown when it fails, or always with VERBOSE=1.
 .PHONY: all deps configure test dist clean
 
 all: configure
-	cmake --build --preset gauges
-	@echo "modules built in dist/:" && ls dist/*.gau
+	@echo "building the modules, gaugehost and the previews (output in build/logs/build.log; VERBOSE=1 shows it)"
+	@scripts/quietly build/logs/build.log cmake --build --preset gauges
+	@echo "built in dist/:" $$(cd dist && ls *.gau) "and their previews in dist/preview/"
 
 deps:
 	@scripts/install-deps
 
 configure: deps
-	@test -f build/build.ninja || cmake --preset gauges
+	@test -f build/build.ninja || scripts/quietly build/logs/configure.log cmake --preset gauges
 
 test: all
 	ctest --preset gauges
 
 dist: all
-	cmake --build --preset gauges --target gauge_package
+	@scripts/quietly build/logs/dist.log cmake --build --preset gauges --target gauge_package
+	@echo "packed dist/panel-gauges.zip"
 
 clean:
 	rm -rf build dist

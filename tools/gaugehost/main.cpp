@@ -1,12 +1,17 @@
 // gaugehost: a stand-in for the simulator's panel host that validates,
 // inspects, renders and clicks gauge modules outside the simulator.
+#include <fcntl.h>
 #include <float.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
+#include "commands/usage.h"
+#include "core/arguments.h"
 #include "core/guard.h"
 #include "core/host_error.h"
 
@@ -14,44 +19,8 @@ namespace {
 
 using namespace gaugehost;
 
-const char* const help = R"(usage: gaugehost COMMAND ...
-
-  check MODULE.gau... [--json] [--timeout S]
-      Validates each module against the host interface, each in a child
-      process: a module that crashes, or whose call does not return within
-      S seconds (default 2), is reported and the check goes on. One line per
-      finding, then a summary; exit 0 when every module is clean, 1 otherwise.
-  inspect MODULE.gau
-      The module as a data sheet: linkage, gauge header, element tree with
-      every non-zero field, mouse table as installed, resources, version block.
-  render MODULE.gau [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N]
-        [--hotspots] -o FILE.png
-      Runs onQuery, onInstall, onInitialize and onUpdate, then draws a frame:
-      each binding whose token VAR names reads VALUE (others read 0), each
-      axis's callback is called (no callback: the value as fetched).
-      --hotspots outlines every mouse area.
-  render --layout PANEL.json [--flight F.csv --at T] [--set VAR=VALUE]...
-        [--scale N] [--hotspots] -o FILE.png
-      The whole panel of a layout in one frame, at the layout's zoom unless
-      --scale is given. A gauge whose module is missing or broken is drawn as
-      a crossed box, with a warning line; the PNG is still written and the
-      exit status is 1. A module that crashes stops the render (status 3).
-  click MODULE.gau X Y [--flags F] [--flight F.csv --at T] [--set VAR=VALUE]...
-      Hit-tests the registered mouse table at gauge pixel (X, Y) and calls the
-      handler with flags F (default: the area's own flags word); prints each
-      service the handler asked for, or that no mouse area lies there.
-  sweep MODULE.gau --var N (--from A --to B --frames K | --values A,B,...)
-        [--flight F.csv --at T] [--set VAR=VALUE]... [--scale S] [--columns C]
-        [--hotspots] -o FILE.png
-      A contact sheet of renders across variable N, each labelled with its value.
-  bench MODULE.gau [--calls N] [--set VAR=VALUE]...
-      Cost per call of each lifecycle routine, value callback and mouse
-      handler beside an empty stdcall call of the same form (the baseline),
-      as a ratio; the services answer at once. "own" takes one baseline off
-      for each service the call made: a rough figure for the module's own
-      work, since a nested call skips the timing loop's overhead. Then
-      frames composed per second at 1x.
-
+// What the full page says after the commands.
+const char* const pageEnd = R"(Flights:
   --flight F.csv --at T sets each variable the flight plays to its value at
   T seconds of the flight's own time (clamped to its span); --set overrides
   them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
@@ -100,25 +69,92 @@ constexpr Command commands[] = {
     {"click", runClick}, {"sweep", runSweep},     {"bench", runBench},
 };
 
+const Command* commandNamed(const std::string& name) {
+    for (const Command& command : commands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+HostError unknownCommand(const std::string& name) {
+    std::vector<std::string> names = {"help", "version"};
+    for (const Command& command : commands) names.push_back(command.name);
+    const std::string suggestion = closest(name, names);
+    return HostError("unknown command \"" + name + "\"" +
+                     (suggestion.empty() ? " (gaugehost help lists them)" : "; did you mean " + suggestion + "?"));
+}
+
+void printShortUsage() {
+    std::string names;
+    for (const Command& command : commands) names += std::string(names.empty() ? "" : ", ") + command.name;
+    std::fprintf(stderr,
+                 "usage: gaugehost COMMAND MODULE.gau [OPTIONS]\n"
+                 "  commands: %s, help, version\n"
+                 "  gaugehost help            the full page\n"
+                 "  gaugehost help COMMAND    one command's usage and options (or COMMAND --help)\n",
+                 names.c_str());
+}
+
+void printFullPage() {
+    std::printf("usage: gaugehost COMMAND ...\n       gaugehost help [COMMAND] | --version\n\n");
+    for (const CommandHelp& help : commandHelps()) std::printf("%s\n", commandPage(help).c_str());
+    std::fputs(pageEnd, stdout);
+}
+
+// "help", "help COMMAND", "COMMAND --help" and "COMMAND -h".
+int printHelp(const std::string& name) {
+    if (name.empty()) {
+        printFullPage();
+        return 0;
+    }
+    const CommandHelp* help = commandHelp(name);
+    if (!help) throw unknownCommand(name);
+    std::fputs(commandPage(*help).c_str(), stdout);
+    return 0;
+}
+
+bool asksForHelp(const Words& words) {
+    for (const std::string& word : words) {
+        if (word == "--") return false;
+        if (word == "--help" || word == "-h") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The host runs its gauges with the x87 unit at 53-bit precision.
     _controlfp(_PC_53, _MCW_PC);
-    const std::string name = argc > 1 ? argv[1] : "";
-    const Words words(argv + (argc > 1 ? 2 : 1), argv + argc);
-    if (name.empty() || name == "help" || name == "--help" || name == "-h") {
-        std::fputs(help, name.empty() ? stderr : stdout);
-        return name.empty() ? 2 : 0;
+    // Lines end in LF, as the Linux tools reading them under Wine expect,
+    // and a PNG on stdout passes unchanged.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    if (argc < 2) {
+        printShortUsage();
+        return 2;
     }
+    const std::string name = argv[1];
+    const Words words(argv + 2, argv + argc);
     try {
+        if (name == "help" || name == "--help" || name == "-h") {
+            if (words.size() > 1) throw HostError("help takes at most one command");
+            return printHelp(words.empty() ? "" : words.front());
+        }
+        if (name == "version" || name == "--version") {
+            if (!words.empty()) throw HostError(name + " takes no arguments");
+            std::printf("gaugehost %s\n", toolVersion);
+            return 0;
+        }
         if (name == "__check-module") return runCheckChild(words);
-        for (const Command& command : commands)
-            if (name == command.name) {
-                guard::install(reportCrash, reportOverrun, 10);
-                return command.run(words);
-            }
-        throw HostError("unknown command \"" + name + "\" (gaugehost help lists them)");
+        const Command* command = commandNamed(name);
+        if (!command) throw unknownCommand(name);
+        if (asksForHelp(words)) return printHelp(name);
+        guard::install(reportCrash, reportOverrun, 10);
+        return command->run(words);
+    } catch (const UsageError& error) {
+        const CommandHelp* help = commandHelp(name);
+        std::fprintf(stderr, "gaugehost: %s%s\n", error.what(), help ? ("; " + usageLine(*help)).c_str() : "");
+        return 2;
     } catch (const HostError& error) {
         std::fprintf(stderr, "gaugehost: %s\n", error.what());
         return 2;

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <map>
 
+#include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
+#include "json.h"
 #include "options.h"
+#include "usage.h"
 
 namespace gaugehost {
 
@@ -75,31 +78,50 @@ double perCall(long calls, Call call) {
     return best;
 }
 
-// The raw ratio, and the ratio of what is left once the services the call
-// made (each an empty call like the baseline) are taken off.
-void row(const std::string& what, double measured, double baseline, std::size_t services) {
-    std::printf("  %-44s %7.2f ns %7.2f ns %6.2f %9zu %6.2f\n", what.c_str(), measured, baseline, measured / baseline,
-                services, (measured - double(services) * baseline) / baseline);
-}
-
-struct Callback {
-    ValueCallback callback;
-    VariableBinding* binding;
-    std::string axis;
+// One timed call: its cost and its baseline's in nanoseconds, and how many
+// services it made. "ratio" is the raw ratio; "own" the ratio of what is
+// left once the services (each an empty call like the baseline) are taken off.
+struct Row {
+    std::string call;
+    double perCall, baseline;
+    std::size_t services;
+    double ratio() const { return perCall / baseline; }
+    double own() const { return (perCall - double(services) * baseline) / baseline; }
 };
 
-template <class Axis>
-void collect(std::vector<Callback>& callbacks, Axis& axis, const std::string& name) {
-    if (!axis.callback) return;
-    for (const Callback& known : callbacks)
-        if (known.callback == axis.callback) return;
-    callbacks.push_back({axis.callback, &axis.binding, name});
+void printText(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
+    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", path.c_str(), calls, runs);
+    std::printf("  %-50s %13s %13s %6s %9s %6s\n", "call", "per call (ns)", "baseline (ns)", "ratio", "services", "own");
+    bool belowOne = false;
+    for (const Row& row : rows) {
+        std::printf("  %-50s %13.2f %13.2f %6.2f %9zu %6.2f\n", row.call.c_str(), row.perCall, row.baseline, row.ratio(),
+                    row.services, row.own());
+        belowOne |= row.ratio() < 1 || row.own() < 1;
+    }
+    std::printf("  frames per second at 1x: %.0f\n", framesPerSecond);
+    std::printf("ratio: per call / baseline, the baseline an empty function called the same way; services: how\n"
+                "many the call made; own: the ratio once one baseline is taken off for each of them.\n");
+    if (belowOne)
+        std::printf("A ratio below 1: the call costs no more than an empty one, the rest is timing noise; an own\n"
+                    "below 1 (or below 0): the services, called from within the module, cost less than the timing\n"
+                    "loop's baseline that is taken off for each.\n");
+}
+
+void printJson(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
+    std::printf("{\"version\": %s, \"module\": %s, \"callsPerRun\": %lld, \"runs\": %d, \"unit\": \"ns\", \"rows\": [",
+                json(toolVersion).c_str(), json(path).c_str(), calls, runs);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        std::printf("%s\n  {\"call\": %s, \"perCallNs\": %.3f, \"baselineNs\": %.3f, \"ratio\": %.3f, "
+                    "\"serviceCount\": %zu, \"ownRatio\": %.3f}",
+                    i ? "," : "", json(rows[i].call).c_str(), rows[i].perCall, rows[i].baseline, rows[i].ratio(),
+                    rows[i].services, rows[i].own());
+    std::printf("\n], \"framesPerSecond\": %.0f}\n", framesPerSecond);
 }
 
 }  // namespace
 
 int runBench(const Words& words) {
-    Arguments arguments(words, {"--calls", "--set"}, {});
+    Arguments arguments(words, {"--calls", "--set"}, {"--json"}, {"--set"});
     const std::string path = modulePath(arguments);
     const long long calls = arguments.value("--calls") ? parseInteger(*arguments.value("--calls"), "--calls") : 2000000;
     if (calls < 1000 || calls > 100000000) throw HostError("--calls must lie between 1000 and 100000000");
@@ -110,27 +132,7 @@ int runBench(const Words& words) {
     // One processor throughout, so that the baselines and the calls are timed alike.
     SetThreadAffinityMask(GetCurrentThread(), 1);
 
-    // The value callbacks, each once, with the axis it serves first.
     const long n = long(calls);
-    std::vector<Callback> callbacks;
-    for (const Element& element : session.tree().elements) {
-        ElementHeader* h = element.header;
-        const std::string name = hex(h->resourceId);
-        if (h->kind == ElementKind::Slider) {
-            auto* e = reinterpret_cast<SliderElement*>(h);
-            collect(callbacks, e->x, name + " x");
-            collect(callbacks, e->y, name + " y");
-        } else if (h->kind == ElementKind::MovingImage) {
-            auto* e = reinterpret_cast<MovingImageElement*>(h);
-            collect(callbacks, e->x, name + " x");
-            collect(callbacks, e->y, name + " y");
-        } else if (h->kind == ElementKind::Sprite) {
-            auto* e = reinterpret_cast<SpriteElement*>(h);
-            collect(callbacks, e->x, name + " x");
-            collect(callbacks, e->y, name + " y");
-            collect(callbacks, e->third, name + " third");
-        }
-    }
     const MouseTable table = session.mouseTable();
 
     PanelServices quietTable = quietServices();
@@ -138,13 +140,14 @@ int runBench(const Words& words) {
     PanelServices* hostTable = entry->services;
     // How many services one call makes, counted by the stand-in host; then
     // timed against services that answer at once.
+    std::vector<Row> rows;
     auto timed = [&](const std::string& name, double baseline, auto call) {
         entry->services = hostTable;
         session.services().calls.clear();
         guarded(name, [&] { call(); return 0; });
         const std::size_t services = session.services().calls.size();
         entry->services = &quietTable;
-        row(name, guarded(name, [&] { return perCall(n, call); }), baseline, services);
+        rows.push_back({name, guarded(name, [&] { return perCall(n, call); }), baseline, services});
     };
 
     const GaugeRoutines& r = session.gauge().routines;
@@ -155,8 +158,6 @@ int runBench(const Words& words) {
     const double plainBaseline = perCall(n, [&] { emptyPlain(); });
     const double argumentBaseline = perCall(n, [&] { emptyArgument(7); });
 
-    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", path.c_str(), calls, runs);
-    std::printf("  %-44s %10s %10s %6s %9s %6s\n", "call", "per call", "baseline", "ratio", "services", "own");
     const std::pair<const char*, Routine> plain[] = {{"onQuery", r.onQuery},   {"onInitialize", r.onInitialize},
                                                      {"onUpdate", r.onUpdate}, {"onDraw", r.onDraw},
                                                      {"onKill", r.onKill}};
@@ -175,10 +176,13 @@ int runBench(const Words& words) {
     ValueCallback volatile emptyValue = emptyCallback;
     VariableBinding scratch{};
     const double callbackBaseline = perCall(n, [&] { sink = emptyValue(&scratch); });
-    for (const Callback& c : callbacks) {
-        ValueCallback volatile call = c.callback;
-        timed("callback " + session.module().describe(reinterpret_cast<const void*>(c.callback)) + " (" + c.axis + ")",
-              callbackBaseline, [&] { sink = call(c.binding); });
+    // One row per axis, an axis sharing its callback with another included.
+    for (const ElementAxis& axis : axesOf(session.tree())) {
+        if (!axis.callback) continue;
+        ValueCallback volatile call = axis.callback;
+        timed("callback " + session.module().describe(reinterpret_cast<const void*>(axis.callback)) + " (" +
+                  hex(axis.element->resourceId) + " " + axis.name + ")",
+              callbackBaseline, [&] { sink = call(axis.binding); });
     }
 
     MouseHandler volatile emptyClick = emptyHandler;
@@ -204,7 +208,8 @@ int runBench(const Words& words) {
         }
         QueryPerformanceCounter(&now);
     } while (seconds(from, now) < 0.5);
-    std::printf("  frames per second at 1x: %.0f\n", double(frames) / seconds(from, now));
+    const double framesPerSecond = double(frames) / seconds(from, now);
+    (arguments.flag("--json") ? printJson : printText)(path, calls, rows, framesPerSecond);
     return 0;
 }
 

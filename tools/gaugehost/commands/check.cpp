@@ -5,34 +5,15 @@
 #include "commands.h"
 #include "core/check_run.h"
 #include "core/host_error.h"
+#include "json.h"
 #include "options.h"
+#include "usage.h"
 
 namespace gaugehost {
 
-namespace {
-
-std::string json(const std::string& text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += char(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            quoted += escape;
-        } else {
-            quoted += char(c);
-        }
-    }
-    return quoted + "\"";
-}
-
-}  // namespace
-
 int runCheck(const Words& words) {
     Arguments arguments(words, {"--timeout"}, {"--json"});
-    if (arguments.positional.empty()) throw HostError("no module given");
+    if (arguments.positional.empty()) throw UsageError("no module given");
     const double timeout = arguments.value("--timeout") ? parseReal(*arguments.value("--timeout"), "--timeout") : 2.0;
     if (timeout <= 0 || timeout > 600) throw HostError("--timeout must lie between 0 and 600 seconds");
 
@@ -43,7 +24,7 @@ int runCheck(const Words& words) {
         findings += report.findings.size();
     }
     if (arguments.flag("--json")) {
-        std::printf("{\"modules\": [");
+        std::printf("{\"version\": %s, \"modules\": [", json(toolVersion).c_str());
         for (std::size_t i = 0; i < reports.size(); ++i) {
             std::printf("%s\n  {\"module\": %s, \"clean\": %s, \"findings\": [", i ? "," : "", json(reports[i].path).c_str(),
                         reports[i].findings.empty() ? "true" : "false");

@@ -2,6 +2,7 @@
 // prints each service the handler asked for.
 #include <cstdio>
 
+#include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
@@ -10,7 +11,7 @@
 namespace gaugehost {
 
 int runClick(const Words& words) {
-    Arguments arguments(words, {"--set", "--flight", "--at", "--flags"}, {});
+    Arguments arguments(words, {"--set", "--flight", "--at", "--flags"}, {}, {"--set"});
     const std::string path = modulePath(arguments, 2);
     const int x = int(parseInteger(arguments.positional[1], "X"));
     const int y = int(parseInteger(arguments.positional[2], "Y"));
@@ -25,6 +26,7 @@ int runClick(const Words& words) {
         throw HostError("(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the gauge's " +
                         std::to_string(width) + " x " + std::to_string(height) + " pixels");
     session.start();
+    warnUnread(session, settingTokens(arguments));
 
     const MouseTable table = session.mouseTable();
     const MouseArea* area = hitTest(table, x, y);
@@ -41,7 +43,8 @@ int runClick(const Words& words) {
     const panel::u32 passed = flagsText ? panel::u32(flags) : area->rect->flags;
     guarded("handler of mouse area " + std::to_string(area->entry),
             [&] { return area->rect->handler(&point, passed); });
-    for (std::size_t i = before; i < services.calls.size(); ++i) std::printf("%s\n", describe(services.calls[i]).c_str());
+    for (std::size_t i = before; i < services.calls.size(); ++i)
+        std::printf("mouse area %zu: %s\n", area->entry, describe(services.calls[i]).c_str());
     if (services.calls.size() == before)
         std::printf("mouse area %zu: the handler asked nothing of the host\n", area->entry);
     return 0;

@@ -1,7 +1,12 @@
 #include "options.h"
 
+#include <windows.h>
+
+#include <cstring>
+
 #include "core/flight.h"
 #include "core/host_error.h"
+#include "usage.h"
 
 namespace gaugehost {
 
@@ -32,12 +37,22 @@ int scaleOption(const Arguments& arguments) {
 std::string outputOption(const Arguments& arguments) {
     auto path = arguments.value("-o");
     if (!path || path->empty()) throw HostError("-o FILE.png is required");
+    if (*path == "-") return *path;
+    const DWORD attributes = GetFileAttributesA(path->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw HostError(*path + " is a folder; give a file name ending in .png");
+    const std::size_t dot = path->rfind('.');
+    if (dot == std::string::npos || _stricmp(path->c_str() + dot, ".png"))
+        throw HostError(*path + ": the picture is a PNG; give a name ending in .png, or - for stdout");
     return *path;
 }
 
 std::string modulePath(const Arguments& arguments, std::size_t extraPositional) {
-    if (arguments.positional.size() != 1 + extraPositional)
-        throw HostError(arguments.positional.empty() ? "no module given" : "wrong number of arguments");
+    const std::size_t given = arguments.positional.size();
+    if (given == 0) throw UsageError("no module given");
+    if (given != 1 + extraPositional)
+        throw UsageError("wrong number of arguments: " + std::to_string(given) + " given, " +
+                         std::to_string(1 + extraPositional) + " expected");
     return arguments.positional.front();
 }
 

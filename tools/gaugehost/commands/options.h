@@ -17,9 +17,10 @@ std::map<u32, double> startingVariables(const Arguments& arguments);
 void applySettings(const Arguments& arguments, HostServices& services);
 // --scale N, 1 when absent.
 int scaleOption(const Arguments& arguments);
-// -o FILE, required.
+// -o FILE.png, required: a PNG file's name, or "-" for stdout; not a folder.
 std::string outputOption(const Arguments& arguments);
-// The one module path of a single-module command.
+// The one module path of a single-module command; throws UsageError when
+// the command is not given the module and `extraPositional` more words.
 std::string modulePath(const Arguments& arguments, std::size_t extraPositional = 0);
 
 }  // namespace gaugehost

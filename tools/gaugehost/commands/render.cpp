@@ -2,7 +2,9 @@
 // --layout, the whole panel a layout describes.
 #include <cstdio>
 
+#include "axes.h"
 #include "commands.h"
+#include "core/hotspots.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
 #include "core/layout.h"
@@ -35,7 +37,7 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
 }  // namespace
 
 int runRender(const Words& words) {
-    Arguments arguments(words, {"--set", "--flight", "--at", "--layout", "--scale", "-o"}, {"--hotspots"});
+    Arguments arguments(words, {"--set", "--flight", "--at", "--layout", "--scale", "-o"}, {"--hotspots"}, {"--set"});
     if (auto layout = arguments.value("--layout")) return renderPanel(arguments, *layout);
     const std::string path = modulePath(arguments);
     const int scale = scaleOption(arguments);
@@ -44,8 +46,9 @@ int runRender(const Words& words) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    warnUnread(session, settingTokens(arguments));
     Frame frame = enlarge(session.frame(), scale);
-    if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
+    if (arguments.flag("--hotspots")) Hotspots(session).draw(frame, scale);
     writePng(frame, output);
     return 0;
 }

@@ -1,5 +1,7 @@
 // sweep: a contact sheet of renders across one variable's range.
+#include "axes.h"
 #include "commands.h"
+#include "core/hotspots.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
 #include "core/png_file.h"
@@ -13,6 +15,9 @@ namespace {
 std::vector<double> sweptValues(const Arguments& arguments) {
     std::vector<double> values;
     if (auto list = arguments.value("--values")) {
+        for (const char* range : {"--from", "--to", "--frames"})
+            if (arguments.given(range))
+                throw HostError(std::string("--values and ") + range + " contradict each other: give the values, or a range");
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = list->find(',', start);
@@ -36,7 +41,7 @@ std::vector<double> sweptValues(const Arguments& arguments) {
 int runSweep(const Words& words) {
     Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--flight", "--at", "--scale",
                                 "--columns", "-o"},
-                        {"--hotspots"});
+                        {"--hotspots"}, {"--set"});
     const std::string path = modulePath(arguments);
     auto var = arguments.value("--var");
     if (!var) throw HostError("--var N is required");
@@ -51,15 +56,21 @@ int runSweep(const Words& words) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    std::vector<panel::u32> tokens = settingTokens(arguments);
+    tokens.push_back(panel::u32(token));
+    warnUnread(session, tokens);
+    const std::optional<Hotspots> hotspots =
+        arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
     std::vector<SheetCell> cells;
     for (double value : values) {
         session.services().variables[panel::u32(token)] = value;
         guarded("onUpdate", session.gauge().routines.onUpdate);
         Frame frame = enlarge(session.frame(), scale);
-        if (arguments.flag("--hotspots")) outlineAreas(frame, session.mouseTable(), scale);
-        cells.push_back({std::move(frame), formatValue(value)});
+        if (hotspots) hotspots->draw(frame, scale);
+        cells.push_back({std::move(frame), std::to_string(token) + " = " + describeValue(panel::u32(token), value)});
     }
-    writePng(contactSheet(cells, int(columns)), output);
+    const auto info = variableInfo(panel::u32(token));
+    writePng(contactSheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), cells, int(columns)), output);
     return 0;
 }
 

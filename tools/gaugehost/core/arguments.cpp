@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,18 +10,26 @@
 namespace gaugehost {
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
-                     const std::set<std::string>& flags) {
+                     const std::set<std::string>& flags, const std::set<std::string>& repeatable) {
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
+        if (optionsEnded || word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
             positional.push_back(word);
             continue;
         }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
         const std::size_t equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        if (flags.count(name) && equals == std::string::npos) {
+        std::string name = word.substr(0, equals);
+        if (name == "--output" && valued.count("-o")) name = "-o";
+        if (flags.count(name)) {
+            if (equals != std::string::npos) throw HostError(name + " takes no value");
             flags_.insert(name);
         } else if (valued.count(name)) {
+            if (values_.count(name) && !repeatable.count(name)) throw HostError(name + " is given twice; give it once");
             if (equals != std::string::npos)
                 values_[name].push_back(word.substr(equals + 1));
             else if (i + 1 < words.size())
@@ -28,9 +37,41 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
             else
                 throw HostError(name + " needs a value");
         } else {
-            throw HostError("unknown option " + name);
+            std::vector<std::string> known(valued.begin(), valued.end());
+            known.insert(known.end(), flags.begin(), flags.end());
+            if (valued.count("-o")) known.push_back("--output");
+            const std::string suggestion = closest(name, known);
+            throw HostError("unknown option " + name + (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"));
         }
     }
+}
+
+std::string closest(const std::string& word, const std::vector<std::string>& candidates) {
+    // Edit distance (insertions, deletions, substitutions), row by row.
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    };
+    std::string best;
+    std::size_t bestDistance = 3;   // two edits at most
+    for (const std::string& candidate : candidates) {
+        const std::size_t d = distance(word, candidate);
+        if (d < bestDistance && d < candidate.size() / 2 + 1) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 std::optional<std::string> Arguments::value(const std::string& option) const {

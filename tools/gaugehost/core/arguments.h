@@ -1,5 +1,6 @@
 // A command's arguments: positional words, options with a value ("--scale 3"
-// or "--scale=3"), repeatable, and flags; and the numbers they carry.
+// or "--scale=3") and flags; and the numbers they carry. "--" ends the
+// options: every word after it is positional.
 #pragma once
 
 #include <map>
@@ -14,19 +15,27 @@ namespace gaugehost {
 
 class Arguments {
 public:
-    // Throws HostError on an option the command does not take or one missing its value.
+    // Throws HostError on an option the command does not take (naming a
+    // close one it does), one missing its value, a flag given a value, and a
+    // valued option given twice unless it is `repeatable`. "--output" is
+    // the long form of "-o".
     Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
-              const std::set<std::string>& flags);
+              const std::set<std::string>& flags, const std::set<std::string>& repeatable = {});
 
     std::vector<std::string> positional;
     std::optional<std::string> value(const std::string& option) const;
     const std::vector<std::string>& values(const std::string& option) const;
     bool flag(const std::string& option) const { return flags_.count(option); }
+    bool given(const std::string& option) const { return values_.count(option) || flags_.count(option); }
 
 private:
     std::map<std::string, std::vector<std::string>> values_;
     std::set<std::string> flags_;
 };
+
+// The candidate closest to `word` in spelling, when it is close enough to be
+// what was meant ("--hotspot" for "--hotspots"); empty otherwise.
+std::string closest(const std::string& word, const std::vector<std::string>& candidates);
 
 // Whole numbers in decimal or 0x hex, and real numbers; throw HostError
 // naming `what` when the text is not one.

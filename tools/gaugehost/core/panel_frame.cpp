@@ -5,6 +5,7 @@
 
 #include "gauge_session.h"
 #include "host_error.h"
+#include "hotspots.h"
 #include "sheet.h"
 
 namespace gaugehost {
@@ -21,7 +22,7 @@ std::optional<Frame> gaugeFrame(const std::string& path, const std::map<panel::u
         session.services().variables = variables;
         session.start();
         Frame frame = enlarge(session.frame(), scale);
-        if (hotspots) outlineAreas(frame, session.mouseTable(), scale);
+        if (hotspots) Hotspots(session).draw(frame, scale);
         return frame;
     } catch (const HostError& error) {
         failure = error.what();

@@ -26,6 +26,11 @@ void writePng(const Frame& frame, const std::string& path) {
     std::vector<unsigned char> bytes;
     if (!stbi_write_png_to_func(append, &bytes, frame.width, frame.height, 4, frame.pixels.data(), frame.width * 4))
         throw HostError(path + ": the frame could not be encoded");
+    if (path == "-") {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout))
+            throw HostError("writing the PNG to stdout failed");
+        return;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw HostError(path + ": cannot be written: " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

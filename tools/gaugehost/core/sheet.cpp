@@ -3,33 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "label_font.h"
+
 namespace gaugehost {
 
 namespace {
-
-constexpr int glyphScale = 2;
-constexpr int glyphWidth = 3;
-
-struct Glyph {
-    char symbol;
-    std::array<const char*, 5> rows;
-};
-
-constexpr Glyph glyphs[] = {
-    {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
-    {'2', {"###", "..#", "###", "#..", "###"}}, {'3', {"###", "..#", ".##", "..#", "###"}},
-    {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "###", "..#", "###"}},
-    {'6', {"###", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", ".#.", ".#.", ".#."}},
-    {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "###"}},
-    {'.', {"...", "...", "...", "...", ".#."}}, {'-', {"...", "...", "###", "...", "..."}},
-    {'=', {"...", "###", "...", "###", "..."}},
-};
-
-const Glyph* glyphOf(char symbol) {
-    for (const Glyph& glyph : glyphs)
-        if (glyph.symbol == symbol) return &glyph;
-    return nullptr;
-}
 
 void tint(Rgba& pixel, Rgba colour, int alpha) {
     auto mix = [&](std::uint8_t under, std::uint8_t over) {
@@ -51,46 +29,59 @@ Frame enlarge(const Frame& frame, int factor) {
     return large;
 }
 
-void outlineAreas(Frame& frame, const MouseTable& table, int factor) {
+void outlineAreas(Frame& frame, const MouseTable& table, int factor, const std::vector<std::string>& labels) {
     auto outline = [&](const panel::Box& box, Rgba colour) {
         const int left = box.x * factor, top = box.y * factor;
         const int right = (box.x + box.width) * factor - 1, bottom = (box.y + box.height) * factor - 1;
         for (int row = std::max(top, 0); row <= std::min(bottom, frame.height - 1); ++row)
-            for (int column = std::max(left, 0); column <= std::min(right, frame.width - 1); ++column) {
-                const bool edge = row == top || row == bottom || column == left || column == right;
-                if (edge)
-                    frame.at(column, row) = colour;
-                else
-                    tint(frame.at(column, row), colour, 56);
-            }
+            for (int column = std::max(left, 0); column <= std::min(right, frame.width - 1); ++column)
+                if (row == top || row == bottom || column == left || column == right) frame.at(column, row) = colour;
     };
     if (table.parent) {
         const panel::Box& box = table.parent->box;
         if (box.x | box.y | box.width | box.height) outline(box, Rgba{0, 255, 255, 255});
     }
-    for (const MouseArea& area : table.areas) outline(area.box, Rgba{255, 230, 0, 255});
-}
-
-int labelWidth(const std::string& text) {
-    return text.empty() ? 0 : int(text.size()) * (glyphWidth + 1) * glyphScale - glyphScale;
-}
-
-void drawLabel(Frame& frame, const std::string& text, int left, int top, Rgba ink) {
-    for (char symbol : text) {
-        if (const Glyph* glyph = glyphOf(symbol))
-            for (int row = 0; row < 5 * glyphScale; ++row)
-                for (int column = 0; column < glyphWidth * glyphScale; ++column) {
-                    const int x = left + column, y = top + row;
-                    if (glyph->rows[row / glyphScale][column / glyphScale] == '#' && x >= 0 && y >= 0 &&
-                        x < frame.width && y < frame.height)
-                        frame.at(x, y) = ink;
-                }
-        left += (glyphWidth + 1) * glyphScale;
+    constexpr Rgba yellow{255, 230, 0, 255}, backing{0, 0, 0, 255};
+    for (std::size_t i = 0; i < table.areas.size(); ++i) {
+        const panel::Box& box = table.areas[i].box;
+        outline(box, yellow);
+        if (i >= labels.size()) continue;
+        // Small enough to sit beside the artwork of a narrow box; on a dark
+        // backing so that it reads over any colour.
+        const int scale = 1, width = labelWidth(labels[i], scale), height = labelHeight / 2;
+        const int left = (box.x + box.width) * factor - 3 - width, top = box.y * factor + 3;
+        for (int row = top - 1; row <= top + height; ++row)
+            for (int column = left - 1; column <= left + width; ++column)
+                if (column >= 0 && row >= 0 && column < frame.width && row < frame.height) frame.at(column, row) = backing;
+        drawLabel(frame, labels[i], left, top, yellow, scale);
     }
 }
 
-Frame contactSheet(const std::vector<SheetCell>& cells, int columns) {
-    constexpr int margin = 8;
+int labelWidth(const std::string& text, int scale) {
+    int columns = 0;
+    for (char symbol : text) columns += glyphWidth(glyphOf(symbol)) + 1;
+    return columns ? (columns - 1) * scale : 0;
+}
+
+void drawLabel(Frame& frame, const std::string& text, int left, int top, Rgba ink, int scale) {
+    for (char symbol : text) {
+        const Glyph* glyph = glyphOf(symbol);
+        const int width = glyphWidth(glyph);
+        if (glyph)
+            for (int row = 0; row < glyphRows * scale; ++row)
+                for (int column = 0; column < width * scale; ++column) {
+                    const char* pattern = glyph->rows[row / scale];
+                    const int x = left + column, y = top + row;
+                    if (pattern && pattern[column / scale] == '#' && x >= 0 && y >= 0 && x < frame.width &&
+                        y < frame.height)
+                        frame.at(x, y) = ink;
+                }
+        left += (width + 1) * scale;
+    }
+}
+
+Frame contactSheet(const std::string& title, const std::vector<SheetCell>& cells, int columns) {
+    constexpr int margin = sheetMargin;
     constexpr Rgba ground{40, 40, 44, 255}, ink{230, 230, 230, 255};
     int cellWidth = 0, cellHeight = 0;
     for (const SheetCell& cell : cells) {
@@ -100,10 +91,12 @@ Frame contactSheet(const std::vector<SheetCell>& cells, int columns) {
     cellHeight += margin / 2 + labelHeight;
     columns = std::max(1, std::min(columns, int(cells.size())));
     const int rows = (int(cells.size()) + columns - 1) / columns;
-    Frame sheet(margin + columns * (cellWidth + margin), margin + rows * (cellHeight + margin), ground);
+    Frame sheet(std::max(margin + columns * (cellWidth + margin), 2 * margin + labelWidth(title)),
+                margin + titleHeight + rows * (cellHeight + margin), ground);
+    drawLabel(sheet, title, margin, margin, ink);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const int left = margin + int(i) % columns * (cellWidth + margin);
-        const int top = margin + int(i) / columns * (cellHeight + margin);
+        const int top = margin + titleHeight + int(i) / columns * (cellHeight + margin);
         const Frame& frame = cells[i].frame;
         for (int row = 0; row < frame.height; ++row)
             for (int column = 0; column < frame.width; ++column) {

@@ -19,7 +19,9 @@ const std::vector<VariableInfo>& knownVariables() {
          .low = 0, .high = 256000},
         {.token = 61, .name = "speed", .unit = "", .low = 0, .high = 3064},
         {.token = 73, .name = "height", .unit = "m", .otherFactor = 3.28084, .otherUnit = "ft", .low = 0, .high = 3000},
-        {.token = 329, .name = "flap handle", .unit = "", .low = 0, .high = 16383},
+        {.token = 329, .name = "flap handle", .unit = "", .low = 0, .high = 16383,
+         .marks = {{0, "RET"}, {2729, "5TO"}, {5459, "10A"}, {8189, "15A"}, {10919, "25A"}, {13649, "35A"},
+                   {16382, "50F"}}},
     };
     return variables;
 }
@@ -28,6 +30,20 @@ std::optional<VariableInfo> variableInfo(panel::u32 token) {
     for (const VariableInfo& info : knownVariables())
         if (info.token == token) return info;
     return std::nullopt;
+}
+
+std::optional<EventInfo> eventInfo(panel::u32 event) {
+    static const EventInfo events[] = {{.event = 0x100A2, .variable = 329}};
+    for (const EventInfo& info : events)
+        if (info.event == event) return info;
+    return std::nullopt;
+}
+
+std::string markOf(panel::u32 token, double value) {
+    if (const auto info = variableInfo(token))
+        for (const auto& [marked, name] : info->marks)
+            if (marked == value) return name;
+    return "";
 }
 
 std::string describeValue(panel::u32 token, double value) {

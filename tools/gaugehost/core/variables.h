@@ -21,11 +21,22 @@ struct VariableInfo {
     std::string otherUnit;
     // The range a control offers by default.
     double low = 0, high = 0;
+    // Values a gauge labels by name: the flap handle's detents ("RET" at 0).
+    std::vector<std::pair<double, std::string>> marks;
+};
+
+// An event these gauges send that sets a variable to its parameter.
+struct EventInfo {
+    panel::u32 event;
+    panel::u32 variable;
 };
 
 // The variables that the five gauges read.
 const std::vector<VariableInfo>& knownVariables();
 std::optional<VariableInfo> variableInfo(panel::u32 token);
+std::optional<EventInfo> eventInfo(panel::u32 event);
+// The name a gauge gives `value` of `token` ("RET"), or empty.
+std::string markOf(panel::u32 token, double value);
 
 // 304.8, 16382, -12.5: a value with at most three decimals, no trailing zeros.
 std::string formatValue(double value);

@@ -15,11 +15,11 @@ struct ClickCase {
 
 TEST(Click, PrintsWhatTheHandlerAsksOfTheHost) {
     const ClickCase cases[] = {
-        {"VE3q3.MORLA", {"20", "80"}, "sendEvent 0x100A2 5459\n"},
+        {"VE3q3.MORLA", {"20", "80"}, "mouse area 3: sendEvent 0x100A2 5459\n"},
         {"VE3q3.MORLA", {"20", "50"}, "no mouse area at (20, 50)\n"},
-        {"dorn2", {"150", "120"}, "panelRequest 200\n"},
+        {"dorn2", {"150", "120"}, "mouse area 1: panelRequest 200\n"},
         {"dorn2", {"5", "5", "--flags", "0"}, "mouse area 1: the handler asked nothing of the host\n"},
-        {"dorn2", {"5", "5", "--flags", "1"}, "panelRequest 200\n"},
+        {"dorn2", {"5", "5", "--flags", "1"}, "mouse area 1: panelRequest 200\n"},
         {"dorn", {"100", "30"}, "no mouse area at (100, 30)\n"},
     };
     for (const ClickCase& c : cases) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -32,11 +33,22 @@ std::string gaugehostProgram() { return environment("GAUGEHOST_PROGRAM"); }
 std::string fixturePath(const std::string& fixture) { return environment("GAUGEHOST_FIXTURES") + "\\" + fixture + ".gau"; }
 
 std::string scratchFolder() {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    std::string path = std::string(folder) + "gaugehost-test-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path.c_str(), nullptr);
-    return path;
+    // One folder for the whole test program, removed with everything in it
+    // when the program ends, so that the Wine prefix keeps nothing of a run.
+    static const struct Scratch {
+        std::filesystem::path path;
+        Scratch() {
+            char folder[MAX_PATH] = {};
+            GetTempPathA(sizeof folder, folder);
+            path = std::filesystem::path(folder) / ("gaugehost-test-" + std::to_string(GetCurrentProcessId()));
+            std::filesystem::create_directories(path);
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } scratch;
+    return scratch.path.string();
 }
 
 ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
@@ -74,8 +86,6 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     }
     CloseHandle(outRead);
     CloseHandle(errRead);
-    // Text written to a Windows console stream ends its lines in CR LF.
-    for (std::string* text : {&run.out, &run.err}) std::erase(*text, '\r');
     return run;
 }
 

@@ -18,6 +18,7 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds =
 // From the test's environment: the program and the folder of fixture modules.
 std::string gaugehostProgram();
 std::string fixturePath(const std::string& fixture);
+// A folder for files a test writes, removed when the test program ends.
 std::string scratchFolder();
 
 }  // namespace gaugehost_test

@@ -11,7 +11,9 @@
 #include "core/gauge_session.h"
 #include "core/layout.h"
 #include "core/panel_frame.h"
+#include "core/label_font.h"
 #include "core/sheet.h"
+#include "core/variables.h"
 #include "gauge_module.h"
 #include "program_run.h"
 
@@ -51,7 +53,8 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
 
     gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
     session.start();
-    const int cellWidth = gaugehost::labelWidth("1004"), margin = 8;
+    const int cellWidth = gaugehost::labelWidth("61 = 1004"), margin = gaugehost::sheetMargin;
+    const int top = margin + gaugehost::titleHeight;
     for (int cell = 0; cell < 3; ++cell) {
         session.services().variables[61] = 4 + 500 * cell;
         const gaugehost::Frame frame = session.frame();
@@ -60,7 +63,7 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
         for (int row = 0; row < frame.height; ++row)
             for (int column = 0; column < frame.width; ++column) {
                 const gaugehost::Rgba& expected = frame.at(column, row);
-                const stbi_uc* got = pixels + ((margin + row) * width + left + column) * 4;
+                const stbi_uc* got = pixels + ((top + row) * width + left + column) * 4;
                 const gaugehost::Rgba seen{got[0], got[1], got[2], got[3]};
                 differing += expected.a ? seen != expected : seen != gaugehost::Rgba{40, 40, 44, 255};
             }
@@ -108,6 +111,69 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     EXPECT_NE(pixel(60, 0), gaugehost::panelGround);                  // the box's corner
     EXPECT_EQ(pixel(0, height - 1), gaugehost::panelGround);           // below the speed tape
     stbi_image_free(pixels);
+}
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<gaugehost::Rgba> pixels;
+    const gaugehost::Rgba& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+Png readPng(const std::string& path) {
+    Png png;
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
+    if (!data) return png;
+    png.pixels.resize(std::size_t(png.width) * png.height);
+    std::memcpy(png.pixels.data(), data, png.pixels.size() * 4);
+    stbi_image_free(data);
+    return png;
+}
+
+// Each flap box is outlined over untouched artwork and carries, in its
+// top-right corner, its number and the detent it sends: the first box,
+// which lies over the 5TO label, reads "1 RET".
+TEST(Render, HotspotsOutlineAndLabelEachBoxOverUntintedArtwork) {
+    const std::string plainPath = scratchFolder() + "\\flaps.png", outlinedPath = scratchFolder() + "\\hotspots.png";
+    const std::string flaps = gauge_test::modulePath("VE3q3.MORLA");
+    ASSERT_EQ(runGaugehost({"render", flaps, "--scale", "2", "-o", plainPath}).exitCode, 0);
+    ASSERT_EQ(runGaugehost({"render", flaps, "--scale", "2", "--hotspots", "-o", outlinedPath}).exitCode, 0);
+    const Png plain = readPng(plainPath), outlined = readPng(outlinedPath);
+    ASSERT_EQ(plain.width, 80);
+    ASSERT_EQ(outlined.width, 80);
+
+    const int left = 0, top = 31 * 2, right = 79, bottom = (31 + 18) * 2 - 1;
+    const int labelWidth = gaugehost::labelWidth("1 RET", 1);
+    const int labelLeft = right + 1 - 3 - labelWidth, labelTop = top + 3;
+    gaugehost::Frame label(labelWidth + 2, gaugehost::labelHeight / 2 + 2, gaugehost::Rgba{0, 0, 0, 255});
+    gaugehost::drawLabel(label, "1 RET", 1, 1, gaugehost::Rgba{255, 230, 0, 255}, 1);
+    int tinted = 0, misdrawn = 0, unoutlined = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const bool edge = x == left || x == right || y == top || y == bottom;
+            const bool inLabel = x >= labelLeft - 1 && x < labelLeft - 1 + label.width && y >= labelTop - 1 &&
+                                 y < labelTop - 1 + label.height;
+            if (edge)
+                unoutlined += outlined.at(x, y) != gaugehost::Rgba{255, 230, 0, 255};
+            else if (inLabel)
+                misdrawn += outlined.at(x, y) != label.at(x - labelLeft + 1, y - labelTop + 1);
+            else
+                tinted += outlined.at(x, y) != plain.at(x, y);
+        }
+    EXPECT_EQ(unoutlined, 0);
+    EXPECT_EQ(misdrawn, 0);
+    EXPECT_EQ(tinted, 0);
+}
+
+// A character the label font lacks is drawn as a space: every name, unit
+// and mark the labels use has its glyph.
+TEST(Render, LabelFontHasEveryCharacterTheLabelsUse) {
+    std::string text = "variable 0123456789 = -.,:()/";
+    for (const gaugehost::VariableInfo& info : gaugehost::knownVariables()) {
+        text += info.name + info.unit + info.otherUnit;
+        for (const auto& mark : info.marks) text += mark.second;
+    }
+    for (char symbol : text) EXPECT_NE(gaugehost::glyphOf(symbol), nullptr) << "'" << symbol << "'";
 }
 
 TEST(Bench, TimesEveryRoutineAndCallbackAndTheFrameRate) {

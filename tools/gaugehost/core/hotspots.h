@@ -1,0 +1,26 @@
+// What --hotspots draws over a frame: each mouse area outlined and numbered
+// as inspect and click number it ("1"), with the name of the value its
+// handler sends where gaugehost knows it ("1 RET": the flap detent that box
+// selects, whatever the artwork under it reads).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gauge_session.h"
+
+namespace gaugehost {
+
+class Hotspots {
+public:
+    // Calls each area's handler once, with the area's own flags, to learn
+    // what it sends; says on stderr when the module has no mouse areas.
+    explicit Hotspots(GaugeSession& session);
+    void draw(Frame& frame, int scale) const;
+
+private:
+    MouseTable table_;
+    std::vector<std::string> labels_;
+};
+
+}  // namespace gaugehost
