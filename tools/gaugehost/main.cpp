@@ -43,6 +43,14 @@ const char* const help = R"(usage: gaugehost COMMAND ...
       for each service the call made: a rough figure for the module's own
       work, since a nested call skips the timing loop's overhead. Then
       frames composed per second at 1x.
+  serve MODULE.gau... [--port N] [--rate HZ] [--link EVENT=VAR]...
+        [--set VAR=VALUE]... [--timeout S]
+      The live panel in a browser: prints the page's address
+      (http://127.0.0.1:PORT/?token=...; port 0 or none: a free one), then
+      drives every module, each in a child process, at HZ frames a second
+      (default 30). --link makes the stand-in simulator store event EVENT's
+      parameter in variable VAR. Ctrl-C or the page's Stop ends every gauge
+      with onKill.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list
@@ -83,6 +91,7 @@ struct Command {
 constexpr Command commands[] = {
     {"check", runCheck}, {"inspect", runInspect}, {"render", runRender},
     {"click", runClick}, {"sweep", runSweep},     {"bench", runBench},
+    {"serve", runServe},
 };
 
 }  // namespace
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (name == "__check-module") return runCheckChild(words);
+        if (name == "__serve-module") return runServeChild(words);
         for (const Command& command : commands)
             if (name == command.name) {
                 guard::install(reportCrash, reportOverrun, 10);

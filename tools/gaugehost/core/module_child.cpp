@@ -23,7 +23,8 @@ std::string ownProgramPath() {
     return path;
 }
 
-ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine) : lastLine_(now()) {
+ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine, std::function<void()> onEnd)
+    : lastLine_(now()) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE childOutput = nullptr, childInput = nullptr;
     if (!CreatePipe(&output_, &childOutput, &inherit, 0)) throw HostError("cannot start a child process");
@@ -59,7 +60,7 @@ ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine) : last
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
 
-    reader_ = std::thread([this, onLine = std::move(onLine)] {
+    reader_ = std::thread([this, onLine = std::move(onLine), onEnd = std::move(onEnd)] {
         std::string pending;
         char buffer[16384];
         DWORD count = 0;
@@ -77,6 +78,7 @@ ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine) : last
             pending.erase(0, start);
         }
         if (!pending.empty()) onLine(pending);
+        if (onEnd) onEnd();
     });
 }
 

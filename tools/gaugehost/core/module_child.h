@@ -25,8 +25,9 @@ public:
 
     // Starts `commandLine` (already quoted). `onLine` is called on the reader
     // thread for each line, without its line end; the last one may lack it.
+    // `onEnd`, when given, is called there once the child's output has closed.
     // Throws HostError when the process cannot be started.
-    ModuleChild(const std::string& commandLine, LineSink onLine);
+    ModuleChild(const std::string& commandLine, LineSink onLine, std::function<void()> onEnd = {});
     ~ModuleChild();    // ends the child if it still runs
     ModuleChild(const ModuleChild&) = delete;
     ModuleChild& operator=(const ModuleChild&) = delete;

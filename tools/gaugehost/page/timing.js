@@ -1,0 +1,40 @@
+// Timing: per gauge, each routine, callback and handler with its calls,
+// mean and worst time, the frame's compose time, and the services repeated
+// every frame; the engine's frames and their worst spacing.
+import { gaugeLabel, listen, state } from "./state.js";
+
+function cell(tag, text, className = "") {
+    return Object.assign(document.createElement(tag), { textContent: text, className });
+}
+
+export function startTiming(root) {
+    const summary = cell("p", "", "summary");
+    const tables = document.createElement("div");
+    root.append(cell("h2", "Timing"), summary, tables);
+
+    listen("timing", () => {
+        const timing = state.timing;
+        summary.textContent = `${timing.frames} frames at ${state.rate} a second · worst spacing ` +
+                              `${timing.worstSpacingMs.toFixed(1)} ms`;
+        tables.replaceChildren(...timing.gauges.map(({ index, steps, counts }) => {
+            const table = document.createElement("table");
+            table.dataset.gauge = index;
+            table.append(Object.assign(document.createElement("caption"), { textContent: gaugeLabel(index) }));
+            const head = table.insertRow();
+            for (const title of ["step", "calls", "mean µs", "worst µs"]) head.append(cell("th", title));
+            for (const [step, { calls, meanUs, worstUs }] of Object.entries(steps)) {
+                const row = table.insertRow();
+                row.append(cell("td", step), cell("td", String(calls), "number"),
+                           cell("td", meanUs.toFixed(1), "number"), cell("td", worstUs.toFixed(1), "number"));
+            }
+            const repeated = Object.entries(counts).map(([service, count]) => `${service} ${count}`).join(", ");
+            if (repeated) {
+                const row = table.insertRow();
+                const note = cell("td", `repeated every frame: ${repeated}`, "repeated");
+                note.colSpan = 4;
+                row.append(note);
+            }
+            return table;
+        }));
+    });
+}
