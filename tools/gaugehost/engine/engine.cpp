@@ -274,10 +274,16 @@ void Engine::stop() {
     stopping_ = true;
     for (Gauge& gauge : gauges_)
         if (gauge.status == "running") gauge.child->send(R"({"do":"kill"})");
-    for (Gauge& gauge : gauges_)
-        if (gauge.child && !gauge.child->waitEnd(settings_.timeout + graceSeconds)) gauge.child->terminate();
-    output_.text(R"({"is":"stopped"})");
-    if (onStopped) onStopped();
+    for (Gauge& gauge : gauges_) {
+        if (!gauge.child) continue;
+        if (!gauge.child->waitEnd(settings_.timeout + graceSeconds)) gauge.child->terminate();
+        gauge.child->drain();
+    }
+    // After the children's last lines, which are already posted.
+    post_([this] {
+        output_.text(R"({"is":"stopped"})");
+        if (onStopped) onStopped();
+    });
 }
 
 json::object Engine::gaugeRecord(int index) const {
