@@ -45,8 +45,8 @@ int runServe(const Words& words) {
 }
 
 int runServeChild(const Words& words) {
-    if (words.size() != 2) throw HostError("wrong number of arguments");
-    return serveModuleChild(words[0], parseReal(words[1], "timeout"));
+    if (words.size() != 3) throw HostError("wrong number of arguments");
+    return serveModuleChild(words[0], parseReal(words[1], "timeout"), parseReal(words[2], "rate"));
 }
 
 }  // namespace gaugehost

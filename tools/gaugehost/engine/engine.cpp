@@ -14,8 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How often the variables and the timing are reported, in seconds.
-constexpr double reportSeconds = 0.5;
 // What a child is given beyond its own watch before the engine ends it.
 constexpr double graceSeconds = 3;
 // A child's first answer may take this long: Wine starts a process slowly.
@@ -30,7 +28,7 @@ std::string tokenKey(panel::u32 token) { return std::to_string(token); }
 Engine::Engine(EngineSettings settings, EngineOutput output, Post post)
     : settings_(std::move(settings)), output_(std::move(output)), post_(std::move(post)), values_(settings_.variables) {
     for (const std::string& module : settings_.modules) gauges_.push_back(Gauge{.module = module});
-    started_ = lastTick_ = lastReport_ = Clock::now();
+    started_ = Clock::now();
 }
 
 Engine::~Engine() {
@@ -48,14 +46,13 @@ void Engine::launch(int index) {
     const int generation = ++gauge.generation;
     gauge.status = "starting";
     gauge.error.clear();
-    gauge.awaiting = true;
-    gauge.askedAt = Clock::now();
-    gauge.counts.clear();
+    gauge.report = {};
     gauge.readsPerFrame.clear();
+    gauge.reads.clear();
     try {
         gauge.child = std::make_unique<ModuleChild>(
             quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.module) + " " +
-                std::to_string(settings_.timeout),
+                std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
             [this, index, generation](const std::string& line) {
                 post_([this, index, generation, line] { received(index, generation, line); });
             },
@@ -64,6 +61,7 @@ void Engine::launch(int index) {
         fail(index, "crashed", error.what());
         return;
     }
+    gauge.child->send(valuesRequest());
     log(index, "start " + gauge.module);
     sendGauge(index);
 }
@@ -72,7 +70,6 @@ void Engine::fail(int index, const std::string& status, const std::string& error
     Gauge& gauge = gauges_[index];
     gauge.status = status;
     gauge.error = error;
-    gauge.awaiting = false;
     if (gauge.child) gauge.child->terminate();
     if (!error.empty()) log(index, error);
     sendGauge(index);
@@ -92,7 +89,6 @@ void Engine::received(int index, int generation, const std::string& line) {
     const std::string kind(message["is"].as_string());
     if (kind == "ready") {
         gauge.status = "running";
-        gauge.awaiting = false;
         gauge.name = std::string(message["name"].as_string());
         gauge.width = int(message["width"].as_int64());
         gauge.height = int(message["height"].as_int64());
@@ -102,26 +98,25 @@ void Engine::received(int index, int generation, const std::string& line) {
                        std::to_string(gauge.areas.size()) + " mouse areas");
         sendGauge(index);
     } else if (kind == "frame") {
-        gauge.awaiting = false;
         if (message.contains("pixels")) {
             const std::vector<std::uint8_t> bytes = fromBase64(std::string(message["pixels"].as_string()));
             gauge.pixels.assign(bytes.begin(), bytes.end());
             output_.frame(index, frameMessage(index));
         }
         logCalls(index, message["calls"].as_array());
-        for (const auto& [service, count] : message["counts"].as_object())
-            gauge.counts[std::string(service)] += count.as_int64();
-        gauge.readsPerFrame.clear();
-        for (const auto& [token, count] : message["reads"].as_object()) {
-            const panel::u32 number = panel::u32(std::stoul(std::string(token)));
-            gauge.readsPerFrame[number] = count.as_int64();
-            gauge.reads[number] += count.as_int64();
-            if (!values_.count(number)) {
-                values_[number] = 0;
-                variablesChanged_ = true;
-            }
+        if (message.contains("report")) {
+            gauge.report = message["report"].as_object();
+            auto tokens = [](const json::value& counts) {
+                std::map<panel::u32, long long> table;
+                for (const auto& [token, count] : counts.as_object())
+                    table[panel::u32(std::stoul(std::string(token)))] = count.as_int64();
+                return table;
+            };
+            gauge.readsPerFrame = tokens(gauge.report["reads"]);
+            gauge.reads = tokens(gauge.report["readsTotal"]);
+            for (const auto& [token, count] : gauge.readsPerFrame)
+                if (values_.emplace(token, 0.0).second) variablesChanged_ = true;
         }
-        if (message.contains("timing")) gauge.timing = message["timing"].as_object();
     } else if (kind == "clicked") {
         const int area = int(message["area"].as_int64());
         const std::string point = "(" + std::to_string(message["x"].as_int64()) + ", " +
@@ -178,45 +173,36 @@ void Engine::log(int index, const std::string& text) {
 void Engine::set(panel::u32 token, double value) {
     values_[token] = value;
     variablesChanged_ = true;
+    const std::string request = valuesRequest();
+    for (Gauge& gauge : gauges_)
+        if (gauge.status == "running" || gauge.status == "starting") gauge.child->send(request);
 }
 
-void Engine::tick() {
-    if (stopping_) return;
-    const Clock::time_point now = Clock::now();
-    const double spacingMs = std::chrono::duration<double, std::milli>(now - lastTick_).count();
-    lastTick_ = now;
-    if (frames_ > 0 && spacingMs > worstSpacingMs_) worstSpacingMs_ = spacingMs;
-    ++frames_;
-
+std::string Engine::valuesRequest() const {
     json::object variables;
     for (const auto& [token, value] : values_) variables[tokenKey(token)] = value;
-    const std::string request = json::serialize(json::object{{"do", "frame"}, {"variables", variables}});
+    return json::serialize(json::object{{"do", "variables"}, {"variables", variables}});
+}
+
+void Engine::report() {
+    if (stopping_) return;
     for (int i = 0; i < int(gauges_.size()); ++i) {
         Gauge& gauge = gauges_[i];
         if (gauge.status != "running" && gauge.status != "starting") continue;
-        if (gauge.awaiting) {
-            const double limit = settings_.timeout + (gauge.status == "starting" ? startupSeconds : graceSeconds);
-            if (secondsSince(gauge.askedAt) > limit)
-                fail(i, "crashed", "the module did not answer within " + formatValue(limit) + " s");
-            continue;
-        }
-        if (gauge.status != "running") continue;
-        gauge.awaiting = true;
-        gauge.askedAt = now;
-        gauge.child->send(request);
+        const double limit = settings_.timeout + (gauge.status == "starting" ? startupSeconds : graceSeconds);
+        if (gauge.child->quietSeconds() > limit)
+            fail(i, "crashed", "the module's process said nothing for " + formatValue(limit) + " s");
     }
-    if (secondsSince(lastReport_) >= reportSeconds) {
-        lastReport_ = now;
-        json::array timings;
-        for (int i = 0; i < int(gauges_.size()); ++i) {
-            json::object counts;
-            for (const auto& [service, count] : gauges_[i].counts) counts[service] = count;
-            timings.push_back(json::object{{"index", i}, {"steps", gauges_[i].timing}, {"counts", counts}});
-        }
-        output_.text(json::serialize(json::object{
-            {"is", "timing"}, {"gauges", timings}, {"frames", frames_}, {"worstSpacingMs", worstSpacingMs_}}));
-        variablesChanged_ = true;
+    json::array timings;
+    for (int i = 0; i < int(gauges_.size()); ++i) {
+        json::object timing = gauges_[i].report;
+        timing.erase("reads");
+        timing.erase("readsTotal");
+        timing["index"] = i;
+        timings.push_back(timing);
     }
+    output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
+    variablesChanged_ = true;
     flush();
 }
 

@@ -1,7 +1,8 @@
 // The engine of `gaugehost serve`: the stand-in simulator's variables and
-// event links, one module child per gauge driven at the host's frame rate,
-// the activity log and the timing, and the page's requests. Everything here
-// runs on one thread; a child's lines are handed to it through `post`.
+// event links, one module child per gauge (each drives its gauge at the
+// host's frame rate and says what changed), the activity log and the timing,
+// and the page's requests. Everything here runs on one thread; a child's
+// lines are handed to it through `post`.
 #pragma once
 
 #include <boost/json.hpp>
@@ -42,8 +43,10 @@ public:
 
     // Starts every gauge's child.
     void start();
-    // Drives one frame: each running gauge that has answered its last one gets the next.
-    void tick();
+    // How often report() wants calling, in seconds.
+    static constexpr double reportSeconds = 0.5;
+    // The variables and timing to the pages; a child that has gone quiet is ended.
+    void report();
     // The page's request (a "do" message of engine/protocol.h).
     void handle(const boost::json::object& request);
     // What a page that connects is told first: the hello and each gauge's newest frame.
@@ -67,10 +70,7 @@ private:
         std::string pixels;                     // the newest frame, RGBA
         std::unique_ptr<ModuleChild> child;
         int generation = 0;                     // which child a posted line came from
-        bool awaiting = false;
-        std::chrono::steady_clock::time_point askedAt;
-        boost::json::object timing;             // the child's newest
-        std::map<std::string, long long> counts;    // repeated services, over all frames
+        boost::json::object report;             // the child's newest: frames, counts, timing
         std::map<panel::u32, long long> readsPerFrame, reads;
     };
 
@@ -81,6 +81,7 @@ private:
     void logCalls(int index, const boost::json::array& calls);
     void log(int index, const std::string& text);
     void set(panel::u32 token, double value);
+    std::string valuesRequest() const;
     boost::json::object gaugeRecord(int index) const;
     boost::json::array variableRecords() const;
     boost::json::array linkRecords() const;
@@ -96,9 +97,7 @@ private:
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
     std::vector<boost::json::object> pendingLog_;
-    std::chrono::steady_clock::time_point started_, lastTick_, lastReport_;
-    double worstSpacingMs_ = 0;
-    long long frames_ = 0;
+    std::chrono::steady_clock::time_point started_;
     bool variablesChanged_ = false, stopping_ = false;
 };
 

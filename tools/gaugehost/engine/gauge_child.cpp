@@ -3,9 +3,14 @@
 #include <windows.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "base64.h"
 #include "core/gauge_session.h"
@@ -34,7 +39,13 @@ struct StepTiming {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Frames between two reports of the counts, reads and timing: two a second.
+long long reportEvery = 15;
+
 std::map<std::string, StepTiming> timings;
+double worstSpacingMs = 0;
 std::string runningStep;
 LARGE_INTEGER stepStarted, ticksPerSecond;
 
@@ -86,11 +97,17 @@ public:
              {"calls", newCalls()}});
     }
 
-    void frame(const json::object& variables) {
+    void setVariables(const json::object& variables) {
         HostServices& services = session_.services();
         services.variables.clear();
         for (const auto& [token, value] : variables)
             services.variables[u32(std::stoul(std::string(token)))] = value.to_number<double>();
+    }
+
+    // One frame as the host draws it. Said only when there is news: new
+    // pixels, a call that is not made every frame, or the periodic report.
+    void frame() {
+        HostServices& services = session_.services();
         services.reads.clear();
         session_.drive();
         const std::vector<AxisValues> values = session_.evaluate();
@@ -98,6 +115,7 @@ public:
         QueryPerformanceCounter(&composeStarted);
         Frame frame = session_.scene().compose(values);
         timings["compose"].add(microsecondsSince(composeStarted));
+        ++frames_;
 
         json::object message{{"is", "frame"}};
         if (frame.pixels != lastPixels_) {
@@ -106,21 +124,26 @@ public:
                                          frame.pixels.size() * sizeof(Rgba));
         }
         json::array listed;
-        json::object counts;
-        for (const ServiceCall& call : services.calls) {
-            if (everyFrame(call.slot)) {
-                json::value& count = counts[slotName(call.slot)];
-                count = count.is_null() ? 1 : count.as_int64() + 1;
-            } else
+        for (const ServiceCall& call : services.calls)
+            if (everyFrame(call.slot))
+                ++counts_[slotName(call.slot)];
+            else
                 listed.push_back(callRecord(call));
-        }
         services.calls.clear();
-        json::object reads;
-        for (const auto& [token, count] : services.reads) reads[std::to_string(token)] = count;
+        for (const auto& [token, count] : services.reads) readsTotal_[token] += count;
+        const bool report = frames_ % reportEvery == 1;
+        if (!message.contains("pixels") && listed.empty() && !report) return;
         message["calls"] = listed;
-        message["counts"] = counts;
-        message["reads"] = reads;
-        if (++frames_ % 10 == 1) message["timing"] = timingReport();
+        if (report) {
+            json::object counts, reads;
+            for (const auto& [service, count] : counts_) counts[service] = count;
+            json::object totals;
+            for (const auto& [token, count] : services.reads) reads[std::to_string(token)] = count;
+            for (const auto& [token, count] : readsTotal_) totals[std::to_string(token)] = count;
+            message["report"] = json::object{{"frames", frames_}, {"counts", counts}, {"reads", reads},
+                                             {"readsTotal", totals},
+                                             {"timing", timingReport()}, {"worstSpacingMs", worstSpacingMs}};
+        }
         say(message);
     }
 
@@ -155,15 +178,48 @@ private:
     GaugeSession session_;
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
+    std::map<std::string, long long> counts_;     // services asked every frame, over all frames
+    std::map<u32, long long> readsTotal_;
 };
 
-double stepLimit = 2;
+// The engine's requests, read on a thread of their own so that the frame
+// clock never waits for them.
+class Requests {
+public:
+    Requests() : arrived_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+        std::thread([this] {
+            for (std::string line; std::getline(std::cin, line);) push(line);
+            push("");   // the engine has gone
+        }).detach();
+    }
+
+    // Waits until a request comes or `deadline`; the requests that came.
+    std::vector<std::string> wait(Clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left > 0) WaitForSingleObject(arrived_, DWORD(left));
+        std::lock_guard<std::mutex> held(lock_);
+        return std::exchange(lines_, {});
+    }
+
+private:
+    void push(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            lines_.push_back(line);
+        }
+        SetEvent(arrived_);
+    }
+
+    HANDLE arrived_;
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+};
 
 }  // namespace
 
-int serveModuleChild(const std::string& path, double timeout) {
+int serveModuleChild(const std::string& path, double timeout, double rate) {
     QueryPerformanceFrequency(&ticksPerSecond);
-    stepLimit = timeout;
+    reportEvery = std::max(1ll, std::llround(rate / 2));
     guard::onStep([](const std::string& step) {
         runningStep = step;
         QueryPerformanceCounter(&stepStarted);
@@ -176,7 +232,7 @@ int serveModuleChild(const std::string& path, double timeout) {
         [](const std::string& step, double seconds) {
             say({{"is", "hung"}, {"error", step + " did not return within " + std::to_string(int(seconds)) + " s"}});
         },
-        stepLimit);
+        timeout);
     HostServices::unserved = [](int slot) {
         say({{"is", "crashed"},
              {"error", guard::current() + " calls service slot " + std::to_string(slot) +
@@ -192,22 +248,42 @@ int serveModuleChild(const std::string& path, double timeout) {
         say({{"is", "failed"}, {"error", error.what()}});
         return 2;
     }
-    for (std::string line; std::getline(std::cin, line);) {
-        try {
-            json::object request = json::parse(line).as_object();
-            const json::string& kind = request.at("do").as_string();
-            if (kind == "frame") {
-                child->frame(request.at("variables").as_object());
-            } else if (kind == "click") {
-                child->click(int(request.at("x").to_number<double>()), int(request.at("y").to_number<double>()),
-                             request["flags"]);
-            } else if (kind == "kill") {
-                child->kill();
-                return 0;
+    Requests requests;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    Clock::time_point due = Clock::now(), last = due;
+    bool given = false;     // no frame before the engine has given the variables
+    for (;;) {
+        for (const std::string& line : requests.wait(due)) {
+            if (line.empty()) return 0;
+            try {
+                json::object request = json::parse(line).as_object();
+                const json::string& kind = request.at("do").as_string();
+                if (kind == "variables") {
+                    child->setVariables(request.at("variables").as_object());
+                    given = true;
+                } else if (kind == "click") {
+                    child->click(int(request.at("x").to_number<double>()), int(request.at("y").to_number<double>()),
+                                 request["flags"]);
+                } else if (kind == "kill") {
+                    child->kill();
+                    return 0;
+                }
+            } catch (const std::exception&) {
+                // A line the engine did not mean: nothing to do.
             }
-        } catch (const std::exception&) {
-            // A line the engine did not mean: nothing to do.
         }
+        const Clock::time_point now = Clock::now();
+        if (!given) {
+            due = now + period;
+            continue;
+        }
+        if (now < due) continue;
+        const double spacingMs = std::chrono::duration<double, std::milli>(now - last).count();
+        if (now != last && spacingMs > worstSpacingMs) worstSpacingMs = spacingMs;
+        last = now;
+        child->frame();
+        due += period;
+        if (due < now) due = now + period;
     }
     return 0;
 }

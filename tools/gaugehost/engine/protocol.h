@@ -3,22 +3,26 @@
 // page/protocol.js mirrors the names the page uses.
 //
 // Engine -> module child (one line on the child's standard input):
-//   {"do":"frame", "variables":{"TOKEN":VALUE...}}   drive one frame at these values
+//   {"do":"variables", "variables":{"TOKEN":VALUE...}}   what every binding and
+//        refreshVariable reads from now on; no frame is drawn before the first
 //   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
 //                                                    (null: the area's own flags word)
 //   {"do":"kill"}                                    onKill, then the child ends
 //
-// Module child -> engine (one line on its standard output):
+// Module child -> engine (one line on its standard output). The child draws
+// its frames at the host's rate on a clock of its own and says only what is new.
 //   {"is":"ready", "name", "width", "height", "areas":[AREA...], "calls":[CALL...]}
 //        after onQuery, onInstall, onInitialize and onUpdate; CALL is
 //        {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]}; AREA is
 //        {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
-//   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "counts":{"SERVICE":N...},
-//        "reads":{"TOKEN":N...}, "timing":TIMING|absent}
-//        pixels (RGBA at 1x, row by row) only when they changed; calls lists
-//        what is not asked every frame, counts the element services and
-//        refreshVariable that are; reads the tokens read this frame;
-//        TIMING is {"STEP":{"calls","meanUs","worstUs"}...}, "compose" among them
+//   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "report":REPORT|absent}
+//        when the pixels (RGBA at 1x, row by row) changed, a call was made
+//        that is not made every frame, or twice a second for REPORT:
+//        {"frames", "counts":{"SERVICE":N...} (the element services and
+//        refreshVariable, made every frame, over all frames), "reads":{"TOKEN":N...}
+//        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
+//        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
+//        "compose" among them
 //   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
@@ -41,8 +45,8 @@
 //        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
 //   {"is":"links", "links":[{"event","token"}...]}
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
-//   {"is":"timing", "gauges":[{"index", "steps":TIMING, "counts":{"SERVICE":N...}}...],
-//        "frames":N, "worstSpacingMs"}     counts: the repeated services, over all frames
+//   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
+//        each gauge's newest REPORT, twice a second
 //   {"is":"stopped"}                           the engine is ending
 //   binary: u8 gauge, u8 0, u16 width, u16 height (little-endian), u16 0,
 //        then width x height RGBA pixels: the gauge's newest frame

@@ -163,15 +163,12 @@ void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
     });
 }
 
-// The frame clock: ticks at the rate given, each tick due one period after
-// the last was due, so that late ticks do not add up.
-void tickNext(asio::steady_timer& timer, Hub& hub, std::chrono::steady_clock::duration period) {
-    timer.expires_at(timer.expiry() + period);
-    if (timer.expiry() < std::chrono::steady_clock::now()) timer.expires_after(period);
-    timer.async_wait([&, period](beast::error_code error) {
+void reportNext(asio::steady_timer& timer, Hub& hub) {
+    timer.expires_after(std::chrono::milliseconds(int(Engine::reportSeconds * 1000)));
+    timer.async_wait([&](beast::error_code error) {
         if (error || hub.engine->stopping()) return;
-        hub.engine->tick();
-        tickNext(timer, hub, period);
+        hub.engine->report();
+        reportNext(timer, hub);
     });
 }
 
@@ -198,7 +195,6 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
     }
     hub.port = acceptor.local_endpoint().port();
 
-    const double rate = settings.rate;
     EngineOutput output{
         .text = [&](const std::string& text) { for (const auto& page : hub.pages) page->send(false, text); },
         .frame = [&](int, std::string bytes) { for (const auto& page : hub.pages) page->send(true, bytes); },
@@ -217,9 +213,8 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
 
     hub.engine->start();
     acceptNext(acceptor, hub);
-    asio::steady_timer clock(hub.io, std::chrono::steady_clock::now());
-    tickNext(clock, hub, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(1.0 / rate)));
+    asio::steady_timer reports(hub.io);
+    reportNext(reports, hub);
     announce("http://127.0.0.1:" + std::to_string(hub.port) + "/?token=" + hub.token);
     hub.io.run();
     running = nullptr;

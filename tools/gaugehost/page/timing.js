@@ -1,6 +1,6 @@
 // Timing: per gauge, each routine, callback and handler with its calls,
-// mean and worst time, the frame's compose time, and the services repeated
-// every frame; the engine's frames and their worst spacing.
+// mean and worst time, the frame's compose time, the services repeated
+// every frame, the frames drawn and their worst spacing.
 import { gaugeLabel, listen, state } from "./state.js";
 
 function cell(tag, text, className = "") {
@@ -8,18 +8,18 @@ function cell(tag, text, className = "") {
 }
 
 export function startTiming(root) {
-    const summary = cell("p", "", "summary");
     const tables = document.createElement("div");
-    root.append(cell("h2", "Timing"), summary, tables);
+    root.append(cell("h2", `Timing`), tables);
 
     listen("timing", () => {
-        const timing = state.timing;
-        summary.textContent = `${timing.frames} frames at ${state.rate} a second · worst spacing ` +
-                              `${timing.worstSpacingMs.toFixed(1)} ms`;
-        tables.replaceChildren(...timing.gauges.map(({ index, steps, counts }) => {
+        tables.replaceChildren(...state.timing.gauges.filter((gauge) => gauge.timing).map((gauge) => {
+            const { index, timing: steps, counts, frames, worstSpacingMs } = gauge;
             const table = document.createElement("table");
             table.dataset.gauge = index;
-            table.append(Object.assign(document.createElement("caption"), { textContent: gaugeLabel(index) }));
+            table.append(Object.assign(document.createElement("caption"), {
+                textContent: `${gaugeLabel(index)}: ${frames} frames at ${state.rate} a second, ` +
+                             `worst spacing ${worstSpacingMs.toFixed(1)} ms`,
+            }));
             const head = table.insertRow();
             for (const title of ["step", "calls", "mean µs", "worst µs"]) head.append(cell("th", title));
             for (const [step, { calls, meanUs, worstUs }] of Object.entries(steps)) {

@@ -30,7 +30,7 @@ class ServeChild {
 public:
     explicit ServeChild(const std::string& module, const char* timeout = "2")
         : child_(gaugehost::quoted(gaugehostProgram()) + " " + gaugehost::protocol::childCommand + " " +
-                     gaugehost::quoted(module) + " " + timeout,
+                     gaugehost::quoted(module) + " " + timeout + " 30",
                  [this](const std::string& line) {
                      std::lock_guard<std::mutex> held(lock_);
                      lines_.push_back(line);
@@ -86,7 +86,7 @@ TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
         ASSERT_EQ(ready.at("is"), "ready") << c.module << ": " << json::serialize(ready);
         EXPECT_EQ(ready.at("width"), width);
         EXPECT_EQ(ready.at("height"), height);
-        child.send({{"do", "frame"}, {"variables", variables}});
+        child.send({{"do", "variables"}, {"variables", variables}});
         const json::object frame = child.next();
         ASSERT_EQ(frame.at("is"), "frame") << c.module;
         const std::vector<std::uint8_t> pixels = gaugehost::fromBase64(std::string(frame.at("pixels").as_string()));
@@ -94,9 +94,10 @@ TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
         EXPECT_EQ(std::memcmp(pixels.data(), expected, pixels.size()), 0) << c.module;
         stbi_image_free(expected);
 
-        // The same values again: nothing changed, so no pixels are sent.
-        child.send({{"do", "frame"}, {"variables", variables}});
-        EXPECT_FALSE(child.next().contains("pixels")) << c.module;
+        // The frames after it are the same: the next word is a report without pixels.
+        const json::object next = child.next();
+        EXPECT_TRUE(next.contains("report")) << c.module;
+        EXPECT_FALSE(next.contains("pixels")) << c.module;
     }
 }
 
@@ -111,12 +112,14 @@ TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
     EXPECT_EQ(started.front().rfind("queryElements ", 0), 0u);
     EXPECT_EQ(ready.at("areas").as_array().size(), 7u);
 
-    child.send({{"do", "frame"}, {"variables", json::object{{"329", 0}}}});
+    child.send({{"do", "variables"}, {"variables", json::object{{"329", 0}}}});
     const json::object frame = child.next();
     EXPECT_TRUE(frame.at("calls").as_array().empty());
-    EXPECT_EQ(frame.at("counts").at("updateElements"), 1);
-    EXPECT_EQ(frame.at("counts").at("drawElements"), 1);
-    EXPECT_TRUE(frame.at("reads").as_object().contains("329"));
+    const json::object& report = frame.at("report").as_object();
+    EXPECT_EQ(report.at("frames"), 1);
+    EXPECT_EQ(report.at("counts").at("updateElements"), 1);
+    EXPECT_EQ(report.at("counts").at("drawElements"), 1);
+    EXPECT_EQ(report.at("reads").at("329"), 1);
 
     child.send({{"do", "click"}, {"x", 20}, {"y", 100}, {"flags", nullptr}});
     const json::object clicked = child.next();
@@ -147,7 +150,7 @@ TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
         json::object message = child.next();
         if (c.afterAFrame) {
             ASSERT_EQ(message.at("is"), "ready") << c.fixture;
-            child.send({{"do", "frame"}, {"variables", json::object{}}});
+            child.send({{"do", "variables"}, {"variables", json::object{}}});
             message = child.next();
         }
         ASSERT_EQ(message.at("is"), c.is) << c.fixture << ": " << json::serialize(message);

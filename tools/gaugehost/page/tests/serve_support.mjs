@@ -5,8 +5,17 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
 
-const env = process.env;
-export const projectRoot = env.PROJECT_ROOT;
+// CTest sets these; run by hand from a built tree, the defaults are the build's own.
+export const projectRoot = process.env.PROJECT_ROOT ?? path.resolve(import.meta.dirname, "../../../..");
+const build = path.join(projectRoot, "build");
+const env = {
+    PAGE_TEST_PACKAGES: path.join(build, "tools/gaugehost/page/tests"),
+    WINE_RUN: path.join(projectRoot, "cmake/wine-run"),
+    WINE_PREFIX: path.join(build, "wine-prefix"),
+    GAUGEHOST_EXE: path.join(build, "tools/gaugehost/gaugehost.exe"),
+    GAUGEHOST_FIXTURES: path.join(build, "tools/gaugehost/tests/fixtures"),
+    ...process.env,
+};
 const require = createRequire(path.join(env.PAGE_TEST_PACKAGES, "package.json"));
 const puppeteer = require("puppeteer-core");
 
@@ -31,6 +40,7 @@ export function startServe(args) {
             const address = new URL(line.trim());
             resolve({
                 address,
+                pid: child.pid,
                 token: address.searchParams.get("token"),
                 ended,
                 stop: async () => {
