@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <algorithm>
+
 #include "base64.h"
 #include "core/arguments.h"
 #include "core/host_error.h"
@@ -54,9 +56,9 @@ void Engine::launch(int index) {
             quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.module) + " " +
                 std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
             [this, index, generation](const std::string& line) {
-                post_([this, index, generation, line] { received(index, generation, line); });
+                post_(0, [this, index, generation, line] { received(index, generation, line); });
             },
-            [this, index, generation] { post_([this, index, generation] { ended(index, generation); }); });
+            [this, index, generation] { post_(0, [this, index, generation] { ended(index, generation); }); });
     } catch (const HostError& error) {
         fail(index, "crashed", error.what());
         return;
@@ -115,7 +117,7 @@ void Engine::received(int index, int generation, const std::string& line) {
             gauge.readsPerFrame = tokens(gauge.report["reads"]);
             gauge.reads = tokens(gauge.report["readsTotal"]);
             for (const auto& [token, count] : gauge.readsPerFrame)
-                if (values_.emplace(token, 0.0).second) variablesChanged_ = true;
+                values_.emplace(token, 0.0);
         }
     } else if (kind == "clicked") {
         const int area = int(message["area"].as_int64());
@@ -170,12 +172,30 @@ void Engine::log(int index, const std::string& text) {
     pendingLog_.push_back(entry);
 }
 
+// The children draw at the host's rate, so they are given the variables at
+// most once a frame: a slider dragged over many values costs one line a
+// frame, and only to the gauges that read what changed (the others are given
+// every value with each report).
 void Engine::set(panel::u32 token, double value) {
     values_[token] = value;
-    variablesChanged_ = true;
+    changed_.insert(token);
+    if (valuesPending_) return;
+    valuesPending_ = true;
+    const double wait = 1.0 / settings_.rate - secondsSince(valuesSent_);
+    post_(std::max(0.0, wait), [this] { sendValues(false); });
+}
+
+void Engine::sendValues(bool toEveryGauge) {
+    valuesPending_ = false;
+    valuesSent_ = Clock::now();
     const std::string request = valuesRequest();
-    for (Gauge& gauge : gauges_)
-        if (gauge.status == "running" || gauge.status == "starting") gauge.child->send(request);
+    for (Gauge& gauge : gauges_) {
+        if (gauge.status != "running" && gauge.status != "starting") continue;
+        const bool reads = gauge.reads.empty() ||
+                           std::any_of(changed_.begin(), changed_.end(), [&](panel::u32 token) { return gauge.reads.count(token); });
+        if (toEveryGauge || reads) gauge.child->send(request);
+    }
+    changed_.clear();
 }
 
 std::string Engine::valuesRequest() const {
@@ -202,12 +222,12 @@ void Engine::report() {
         timings.push_back(timing);
     }
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
-    variablesChanged_ = true;
+    sendValues(true);
+    sendVariables();
     flush();
 }
 
 void Engine::flush() {
-    if (variablesChanged_) sendVariables();
     if (pendingLog_.empty()) return;
     json::array entries;
     for (json::object& entry : pendingLog_) entries.push_back(std::move(entry));
@@ -231,7 +251,6 @@ void Engine::handle(const json::object& request) {
             pinned_.insert(token());
         else
             pinned_.erase(token());
-        variablesChanged_ = true;
     } else if (kind == "click") {
         const int index = gaugeIndex();
         if (gauges_[index].status != "running") return;
@@ -266,7 +285,7 @@ void Engine::stop() {
         gauge.child->drain();
     }
     // After the children's last lines, which are already posted.
-    post_([this] {
+    post_(0, [this] {
         output_.text(R"({"is":"stopped"})");
         if (onStopped) onStopped();
     });
@@ -307,7 +326,6 @@ void Engine::sendGauge(int index) {
 }
 
 void Engine::sendVariables() {
-    variablesChanged_ = false;
     output_.text(json::serialize(json::object{{"is", "variables"}, {"variables", variableRecords()}}));
 }
 

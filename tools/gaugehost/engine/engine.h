@@ -36,7 +36,9 @@ struct EngineOutput {
 
 class Engine {
 public:
-    using Post = std::function<void(std::function<void()>)>;
+    // Runs work on the engine's thread after `seconds` (0: as soon as it can);
+    // callable from any thread.
+    using Post = std::function<void(double seconds, std::function<void()>)>;
 
     Engine(EngineSettings settings, EngineOutput output, Post post);
     ~Engine();
@@ -82,6 +84,7 @@ private:
     void log(int index, const std::string& text);
     void set(panel::u32 token, double value);
     std::string valuesRequest() const;
+    void sendValues(bool toEveryGauge);
     boost::json::object gaugeRecord(int index) const;
     boost::json::array variableRecords() const;
     boost::json::array linkRecords() const;
@@ -98,7 +101,10 @@ private:
     std::set<panel::u32> pinned_;
     std::vector<boost::json::object> pendingLog_;
     std::chrono::steady_clock::time_point started_;
-    bool variablesChanged_ = false, stopping_ = false;
+    std::chrono::steady_clock::time_point valuesSent_;
+    bool valuesPending_ = false;                // a sendValues is posted
+    std::set<panel::u32> changed_;              // since the last sendValues
+    bool stopping_ = false;
 };
 
 }  // namespace gaugehost

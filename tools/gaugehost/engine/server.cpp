@@ -200,7 +200,15 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
         .frame = [&](int, std::string bytes) { for (const auto& page : hub.pages) page->send(true, bytes); },
     };
     hub.engine = std::make_unique<Engine>(std::move(settings), output,
-                                          [&](std::function<void()> work) { asio::post(hub.io, std::move(work)); });
+                                          [&](double seconds, std::function<void()> work) {
+        if (seconds <= 0) {
+            asio::post(hub.io, std::move(work));
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(
+            hub.io, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+        timer->async_wait([timer, work = std::move(work)](beast::error_code) { work(); });
+    });
     asio::steady_timer closing(hub.io);
     hub.engine->onStopped = [&] {
         acceptor.close();

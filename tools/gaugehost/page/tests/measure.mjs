@@ -1,21 +1,24 @@
 // Measures `gaugehost serve` with the five gauges, as the README reports it
 // (a benchmark, not a test): start to first frame on the page, the CPU the
-// engine and its children use at the frame rate while two variables move
-// every frame, the frames that reach the page, and click-to-log latency.
+// engine and its children use at the frame rate while two sliders are dragged,
+// the frames that reach the page, and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
 import { readFileSync, readdirSync } from "node:fs";
 
-import { distModule, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
 const ticksPerSecond = 100;
 
-// CPU seconds used so far by the processes whose command line matches.
+// CPU seconds used so far by the processes of the tests' Wine prefix whose
+// command line matches.
 function cpuSeconds(matches) {
     let ticks = 0;
     for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
         try {
+            const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+            if (!environment.includes(`WINEPREFIX=${winePrefix}`)) continue;
             const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
             if (!matches(command)) continue;
             const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
@@ -47,59 +50,71 @@ const firstFrames = performance.now();
 console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
 console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
 
-// A second socket from the page moves the speed and the height every 1/30 s
-// and counts the frames that come back.
+// CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver].
+async function cpuPercent() {
+    const before = [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)];
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    return [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)].map((after, index) =>
+        ((after - before[index]) / seconds * 100).toFixed(1));
+}
+const steady = await cpuPercent();
+console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: engine and children ` +
+            `${steady[0]} % of one core, wineserver ${steady[1]} %`);
+
+// The speed and height sliders are dragged every 1/30 s, as a hand on the
+// page would; the page's socket frames are counted through the browser's own
+// network events.
+const network = await page.createCDPSession();
+await network.send("Network.enable");
+const frames = [0, 0, 0, 0, 0];
+network.on("Network.webSocketFrameReceived", ({ response }) => {
+    if (response.opcode === 2) ++frames[Buffer.from(response.payloadData, "base64")[0]];
+});
 await page.evaluate(() => {
-    window.measure = { frames: [0, 0, 0, 0, 0], sent: 0 };
-    const socket = new WebSocket(new URL("socket", location.href).href.replace("http:", "ws:"));
-    socket.binaryType = "arraybuffer";
-    socket.onmessage = (event) => {
-        if (typeof event.data !== "string") ++window.measure.frames[new Uint8Array(event.data)[0]];
+    let step = 0;
+    const drag = (token, value) => {
+        const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
+        slider.value = value;
+        slider.dispatchEvent(new Event("input"));
     };
-    socket.onopen = () => {
-        window.measure.timer = setInterval(() => {
-            const step = ++window.measure.sent;
-            socket.send(JSON.stringify({ do: "set", token: 61, value: (step * 7) % 3000 }));
-            socket.send(JSON.stringify({ do: "set", token: 73, value: (step * 3) % 3000 }));
-        }, 1000 / 30);
-    };
+    window.dragging = setInterval(() => {
+        ++step;
+        drag(61, (step * 7) % 3000);
+        drag(73, (step * 3) % 3000);
+    }, 1000 / 30);
 });
 await new Promise((resolve) => setTimeout(resolve, 1000));
-const cpuBefore = [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)];
-const framesBefore = await page.evaluate(() => [...window.measure.frames]);
-await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-const cpuAfter = [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)];
-const framesAfter = await page.evaluate(() => { clearInterval(window.measure.timer); return [...window.measure.frames]; });
-const percent = (index) => ((cpuAfter[index] - cpuBefore[index]) / seconds * 100).toFixed(1);
-console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4: engine and children ${percent(0)} % of one core, ` +
-            `wineserver ${percent(1)} %`);
+const framesBefore = [...frames];
+const dragging = await cpuPercent();
+const framesAfter = [...frames];
+await page.evaluate(() => clearInterval(window.dragging));
+console.log(`CPU over ${seconds} s, speed and height dragged every frame: engine and children ` +
+            `${dragging[0]} % of one core, wineserver ${dragging[1]} %`);
 console.log(`frames a second reaching the page, per gauge: ${framesAfter.map((count, index) =>
     ((count - framesBefore[index]) / seconds).toFixed(1)).join(", ")}`);
-const timing = await page.$eval("#timing .summary", (summary) => summary.textContent);
-console.log(`engine: ${timing}`);
+const timing = await page.$$eval("#timing caption", (captions) => captions.map((caption) => caption.textContent));
+console.log(timing.join("\n"));
 
 // Click to log line: the time from the click to the line on the page.
 const latencies = [];
-const canvas = await page.$('canvas[data-gauge="2"]');
 for (let i = 0; i < 20; ++i) {
-    const box = await canvas.boundingBox();
-    const before = await page.evaluate(() => document.querySelectorAll("#log li").length);
-    const latency = await page.evaluate((x, y, before) => new Promise((resolve) => {
+    latencies.push(await page.evaluate(() => new Promise((resolve) => {
         const list = document.querySelector("#log .entries");
+        const before = list.children.length;
         const clicked = performance.now();
         const observer = new MutationObserver(() => {
-            if ([...list.querySelectorAll(".text")].some((item) => item.textContent.startsWith("sendEvent"))
-                && list.children.length > before) {
+            if (list.children.length > before && list.querySelector(".text").textContent.startsWith("sendEvent")) {
                 observer.disconnect();
                 resolve(performance.now() - clicked);
             }
         });
         observer.observe(list, { childList: true });
+        // The 15A box, at zoom 4.
         const target = document.querySelector('canvas[data-gauge="2"]');
         const rect = target.getBoundingClientRect();
-        target.dispatchEvent(new MouseEvent("click", { clientX: rect.left + x - box.x, clientY: rect.top + y - box.y, bubbles: true }));
-    }), box.x + 82, box.y + 402, before);
-    latencies.push(latency);
+        target.dispatchEvent(new MouseEvent("click", { clientX: rect.left + 82, clientY: rect.top + 402, bubbles: true }));
+    })));
+    await new Promise((resolve) => setTimeout(resolve, 100));
 }
 latencies.sort((a, b) => a - b);
 console.log(`click to log line over ${latencies.length} clicks: median ${latencies[10].toFixed(1)} ms, ` +

@@ -19,6 +19,8 @@ const env = {
 const require = createRequire(path.join(env.PAGE_TEST_PACKAGES, "package.json"));
 const puppeteer = require("puppeteer-core");
 
+export const winePrefix = env.WINE_PREFIX;
+
 export function distModule(name) {
     return path.join("dist", name);
 }
