@@ -183,36 +183,44 @@ private:
 };
 
 // The engine's requests, read on a thread of their own so that the frame
-// clock never waits for them.
+// clock never waits for them. New variables wait for the next frame; a click
+// or the kill wakes the clock at once.
 class Requests {
 public:
     Requests() : arrived_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
         std::thread([this] {
-            for (std::string line; std::getline(std::cin, line);) push(line);
-            push("");   // the engine has gone
+            for (std::string line; std::getline(std::cin, line);) {
+                try {
+                    push(json::parse(line).as_object());
+                } catch (const std::exception&) {
+                    // A line the engine did not mean: nothing to do.
+                }
+            }
+            push({{"do", "kill"}});     // the engine has gone
         }).detach();
     }
 
-    // Waits until a request comes or `deadline`; the requests that came.
-    std::vector<std::string> wait(Clock::time_point deadline) {
+    // Waits until an urgent request comes or `deadline`; the requests that came.
+    std::vector<json::object> wait(Clock::time_point deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left > 0) WaitForSingleObject(arrived_, DWORD(left));
         std::lock_guard<std::mutex> held(lock_);
-        return std::exchange(lines_, {});
+        return std::exchange(requests_, {});
     }
 
 private:
-    void push(const std::string& line) {
+    void push(json::object request) {
+        const bool urgent = request["do"] != "variables";
         {
             std::lock_guard<std::mutex> held(lock_);
-            lines_.push_back(line);
+            requests_.push_back(std::move(request));
         }
-        SetEvent(arrived_);
+        if (urgent) SetEvent(arrived_);
     }
 
     HANDLE arrived_;
     std::mutex lock_;
-    std::vector<std::string> lines_;
+    std::vector<json::object> requests_;
 };
 
 }  // namespace
@@ -253,10 +261,8 @@ int serveModuleChild(const std::string& path, double timeout, double rate) {
     Clock::time_point due = Clock::now(), last = due;
     bool given = false;     // no frame before the engine has given the variables
     for (;;) {
-        for (const std::string& line : requests.wait(due)) {
-            if (line.empty()) return 0;
+        for (json::object& request : requests.wait(due)) {
             try {
-                json::object request = json::parse(line).as_object();
                 const json::string& kind = request.at("do").as_string();
                 if (kind == "variables") {
                     child->setVariables(request.at("variables").as_object());
@@ -269,7 +275,7 @@ int serveModuleChild(const std::string& path, double timeout, double rate) {
                     return 0;
                 }
             } catch (const std::exception&) {
-                // A line the engine did not mean: nothing to do.
+                // A request without the fields it needs: nothing to do.
             }
         }
         const Clock::time_point now = Clock::now();

@@ -1,6 +1,6 @@
 // The activity log: what passed between host and modules, newest on top,
 // filtered by gauge.
-import { gaugeLabel, listen, state } from "./state.js";
+import { gaugeLabel, listen, logLength, state } from "./state.js";
 
 export function startLog(root) {
     const filter = Object.assign(document.createElement("select"), { id: "log-filter" });
@@ -16,21 +16,29 @@ export function startLog(root) {
         filter.value = [...filter.options].some((option) => option.value === chosen) ? chosen : "all";
     }
 
+    const shown = (entry) => filter.value === "all" || String(entry.gauge) === filter.value;
+
+    function item(entry) {
+        const line = document.createElement("li");
+        line.dataset.gauge = entry.gauge;
+        const time = (entry.ms / 1000).toFixed(3).padStart(8);
+        const who = entry.gauge >= 0 ? gaugeLabel(entry.gauge) : "engine";
+        line.append(Object.assign(document.createElement("span"), { className: "time", textContent: time }),
+                    Object.assign(document.createElement("span"), { className: "who", textContent: who }),
+                    Object.assign(document.createElement("span"), { className: "text", textContent: entry.text }));
+        return line;
+    }
+
     function show() {
-        const chosen = filter.value;
-        const entries = state.log.filter((entry) => chosen === "all" || String(entry.gauge) === chosen);
-        list.replaceChildren(...entries.map((entry) => {
-            const item = document.createElement("li");
-            item.dataset.gauge = entry.gauge;
-            const time = (entry.ms / 1000).toFixed(3).padStart(8);
-            const who = entry.gauge >= 0 ? gaugeLabel(entry.gauge) : "engine";
-            item.append(Object.assign(document.createElement("span"), { className: "time", textContent: time }),
-                        Object.assign(document.createElement("span"), { className: "who", textContent: who }),
-                        Object.assign(document.createElement("span"), { className: "text", textContent: entry.text }));
-            return item;
-        }));
+        list.replaceChildren(...state.log.filter(shown).map(item));
+    }
+
+    // New entries go on top; the oldest fall off the bottom.
+    function add(entries) {
+        list.prepend(...entries.filter(shown).map(item));
+        while (list.children.length > logLength) list.lastChild.remove();
     }
 
     listen("gauges", () => { fillFilter(); show(); });
-    listen("log", show);
+    listen("log", add);
 }

@@ -2,7 +2,7 @@
 // part of the screen listens for the kinds of change it draws.
 import { Report } from "./protocol.js";
 
-const logLength = 500;
+export const logLength = 500;
 
 export const state = {
     connected: false,
@@ -54,7 +54,7 @@ export function applyReport(message) {
             break;
         case Report.log:
             state.log = [...message.entries.reverse(), ...state.log].slice(0, logLength);
-            changed("log");
+            changed("log", message.entries);
             break;
         case Report.timing:
             state.timing = message;
