@@ -163,6 +163,7 @@ void Engine::logCalls(int index, const json::array& calls) {
             set(token, double(panel::u32(args[1].as_int64())));
             log(index, "variable " + tokenKey(token) + " = " + formatValue(values_[token]) + " (linked to event " +
                            hex(link->first) + ")");
+            sendVariables();
         }
     }
 }

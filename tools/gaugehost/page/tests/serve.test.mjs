@@ -78,10 +78,13 @@ describe("gaugehost serve", () => {
         assert.equal(views[crashing].status, "crashed");
         assert.match(views[crashing].error, /^onUpdate crashed: access violation \(0xC0000005\) at crashing_update\.gau\+0x[0-9A-F]+$/);
         // The others still draw: the speed tape at 1000 shows red.
-        const frames = await page.evaluate(() => document.querySelectorAll("canvas.gauge").length);
-        assert.equal(frames, modules.length + 1);
-        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
-        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png") });
+        // The others still draw: the speed tape at 1000 shows its red labels.
+        const lit = await page.evaluate(() => {
+            const canvas = document.querySelector('canvas[data-gauge="0"]');
+            const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            return pixels.some((value, index) => index % 4 === 0 && value > 128 && pixels[index + 2] < 64);
+        });
+        assert.ok(lit, "the speed tape draws");
     });
 
     test("variable 329 moves the handle to the rows the geometry gives", async () => {
@@ -111,6 +114,14 @@ describe("gaugehost serve", () => {
         let top = -1;
         for (let tries = 0; tries < 40 && top !== 78; ++tries) top = await handleTop();
         assert.equal(top, 78);
+
+        // The page as the README shows it: mouse areas outlined, at zoom 3.
+        await page.keyboard.press("m");
+        await page.keyboard.press("3");
+        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
+        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png"), fullPage: true });
+        await page.keyboard.press("m");
+        await page.keyboard.press("4");
     });
 
     test("without the token, or from another host or origin, the engine answers 403 and nothing else", async () => {
