@@ -7,7 +7,6 @@
 
 #include <boost/json.hpp>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,16 +53,13 @@ public:
     // What a page that connects is told first: the hello and each gauge's newest frame.
     void greet(const std::function<void(const std::string&)>& text,
                const std::function<void(int, std::string)>& frame) const;
-    // onKill for every gauge, then the children end. True once asked.
+    // onKill for every gauge, then the children end; the pages are told, then
+    // onStopped is called.
     void stop();
     bool stopping() const { return stopping_; }
     std::function<void()> onStopped;
 
 private:
-    struct StepTiming {
-        long long calls = 0;
-        double meanUs = 0, worstUs = 0;
-    };
     struct Gauge {
         std::string module;
         std::string status = "starting", error, name;
@@ -73,7 +69,7 @@ private:
         std::unique_ptr<ModuleChild> child;
         int generation = 0;                     // which child a posted line came from
         boost::json::object report;             // the child's newest: frames, counts, timing
-        std::map<panel::u32, long long> readsPerFrame, reads;
+        std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
     };
 
     void launch(int index);
@@ -100,8 +96,7 @@ private:
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
     std::vector<boost::json::object> pendingLog_;
-    std::chrono::steady_clock::time_point started_;
-    std::chrono::steady_clock::time_point valuesSent_;
+    std::chrono::steady_clock::time_point started_, valuesSent_;
     bool valuesPending_ = false;                // a sendValues is posted
     std::set<panel::u32> changed_;              // since the last sendValues
     bool stopping_ = false;
