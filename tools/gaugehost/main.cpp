@@ -44,13 +44,14 @@ const char* const help = R"(usage: gaugehost COMMAND ...
       work, since a nested call skips the timing loop's overhead. Then
       frames composed per second at 1x.
   serve MODULE.gau... [--port N] [--rate HZ] [--link EVENT=VAR]...
-        [--set VAR=VALUE]... [--timeout S]
+        [--set VAR=VALUE]... [--timeout S] [--variables FILE]...
       The live panel in a browser: prints the page's address
       (http://127.0.0.1:PORT/?token=...; port 0 or none: a free one), then
       drives every module, each in a child process, at HZ frames a second
       (default 30). --link makes the stand-in simulator store event EVENT's
-      parameter in variable VAR. Ctrl-C or the page's Stop ends every gauge
-      with onKill.
+      parameter in variable VAR. --variables names more variables for the
+      page, one a line: TOKEN LOW HIGH UNIT NAME... (UNIT "-" for none).
+      Ctrl-C or the page's Stop ends every gauge with onKill.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list

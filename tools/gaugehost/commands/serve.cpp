@@ -11,9 +11,14 @@
 namespace gaugehost {
 
 int runServe(const Words& words) {
-    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout"}, {});
+    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables"}, {});
     if (arguments.positional.empty()) throw HostError("no module given");
-    EngineSettings settings{.modules = arguments.positional};
+    EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
+    for (const std::string& path : arguments.values("--variables"))
+        for (const VariableInfo& info : loadVariables(path)) {
+            std::erase_if(settings.known, [&](const VariableInfo& known) { return known.token == info.token; });
+            settings.known.push_back(info);
+        }
     const long long port = arguments.value("--port") ? parseInteger(*arguments.value("--port"), "--port") : 0;
     if (port < 0 || port > 65535) throw HostError("--port " + *arguments.value("--port") + " lies outside 0..65535");
     if (auto rate = arguments.value("--rate")) {

@@ -1,6 +1,11 @@
 #include "variables.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "arguments.h"
+#include "host_error.h"
 
 namespace gaugehost {
 
@@ -21,6 +26,29 @@ const std::vector<VariableInfo>& knownVariables() {
         {.token = 73, .name = "height", .unit = "m", .otherFactor = 3.28084, .otherUnit = "ft", .low = 0, .high = 3000},
         {.token = 329, .name = "flap handle", .unit = "", .low = 0, .high = 16383},
     };
+    return variables;
+}
+
+std::vector<VariableInfo> loadVariables(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw HostError("cannot read " + path);
+    std::vector<VariableInfo> variables;
+    int number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string token, low, high, unit, name;
+        if (!(words >> token) || token.front() == '#') continue;
+        words >> low >> high >> unit;
+        std::getline(words >> std::ws, name);
+        const std::string where = path + ":" + std::to_string(number);
+        if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
+        const long long value = parseInteger(token, where + ": TOKEN");
+        if (value < 0 || value > 0xFFFFFFFFll) throw HostError(where + ": TOKEN " + token + " is not a 32-bit word");
+        variables.push_back({.token = panel::u32(value), .name = name, .unit = unit == "-" ? "" : unit,
+                             .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});
+    }
     return variables;
 }
 

@@ -6,7 +6,6 @@
 #include "core/arguments.h"
 #include "core/host_error.h"
 #include "core/host_services.h"
-#include "core/variables.h"
 #include "protocol.h"
 
 namespace gaugehost {
@@ -344,7 +343,7 @@ std::string Engine::frameMessage(int index) const {
 void Engine::greet(const std::function<void(const std::string&)>& text,
                    const std::function<void(int, std::string)>& frame) const {
     json::array known, gauges;
-    for (const VariableInfo& info : knownVariables())
+    for (const VariableInfo& info : settings_.known)
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
                                      {"low", info.low}, {"high", info.high}});
     for (int i = 0; i < int(gauges_.size()); ++i) gauges.push_back(gaugeRecord(i));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/module_child.h"
+#include "core/variables.h"
 #include "framework/host_types.h"
 
 namespace gaugehost {
@@ -25,6 +26,7 @@ struct EngineSettings {
     double timeout = 2;                        // seconds one call into a module may take
     std::map<panel::u32, double> variables;    // --set
     std::map<panel::u32, panel::u32> links;    // --link EVENT=VAR
+    std::vector<VariableInfo> known;           // names, units and ranges the page offers
 };
 
 // Where the engine's messages go: every connected page.
