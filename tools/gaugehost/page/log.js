@@ -1,12 +1,12 @@
 // The activity log: what passed between host and modules, newest on top,
 // filtered by gauge.
+import { element } from "./dom.js";
 import { gaugeLabel, listen, logLength, state } from "./state.js";
 
 export function startLog(root) {
-    const filter = Object.assign(document.createElement("select"), { id: "log-filter" });
-    const list = Object.assign(document.createElement("ol"), { className: "entries" });
-    const heading = Object.assign(document.createElement("h2"), { textContent: "Activity" });
-    root.append(heading, filter, list);
+    const filter = element("select", { id: "log-filter" });
+    const list = element("ol", { className: "entries" });
+    root.append(element("h2", { textContent: "Activity" }), filter, list);
     filter.addEventListener("change", show);
 
     function fillFilter() {
@@ -19,13 +19,12 @@ export function startLog(root) {
     const shown = (entry) => filter.value === "all" || String(entry.gauge) === filter.value;
 
     function item(entry) {
-        const line = document.createElement("li");
-        line.dataset.gauge = entry.gauge;
         const time = (entry.ms / 1000).toFixed(3).padStart(8);
         const who = entry.gauge >= 0 ? gaugeLabel(entry.gauge) : "engine";
-        line.append(Object.assign(document.createElement("span"), { className: "time", textContent: time }),
-                    Object.assign(document.createElement("span"), { className: "who", textContent: who }),
-                    Object.assign(document.createElement("span"), { className: "text", textContent: entry.text }));
+        const line = element("li", {}, element("span", { className: "time", textContent: time }),
+                             element("span", { className: "who", textContent: who }),
+                             element("span", { className: "text", textContent: entry.text }));
+        line.dataset.gauge = entry.gauge;
         return line;
     }
 

@@ -1,6 +1,7 @@
 // The panel: each gauge on a canvas of its own at an integer zoom, crisp,
 // side by side, with its status, its mouse areas (overlay, hover hints,
 // clicks) and its captures.
+import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
 
@@ -8,12 +9,6 @@ const zooms = { lowest: 1, highest: 8 };
 let zoom = 4;
 let overlay = false;
 const hovered = new Map();      // gauge -> area under the mouse
-
-function element(tag, attributes = {}, ...children) {
-    const node = Object.assign(document.createElement(tag), attributes);
-    node.append(...children);
-    return node;
-}
 
 function hex(value) {
     return "0x" + (value >>> 0).toString(16).toUpperCase();

@@ -1,22 +1,23 @@
 // Timing: per gauge, each routine, callback and handler with its calls,
 // mean and worst time, the frame's compose time, the services repeated
 // every frame, the frames drawn and their worst spacing.
+import { element } from "./dom.js";
 import { gaugeLabel, listen, state } from "./state.js";
 
 function cell(tag, text, className = "") {
-    return Object.assign(document.createElement(tag), { textContent: text, className });
+    return element(tag, { textContent: text, className });
 }
 
 export function startTiming(root) {
-    const tables = document.createElement("div");
-    root.append(cell("h2", `Timing`), tables);
+    const tables = element("div");
+    root.append(cell("h2", "Timing"), tables);
 
     listen("timing", () => {
         tables.replaceChildren(...state.timing.gauges.filter((gauge) => gauge.timing).map((gauge) => {
             const { index, timing: steps, counts, frames, worstSpacingMs } = gauge;
-            const table = document.createElement("table");
+            const table = element("table");
             table.dataset.gauge = index;
-            table.append(Object.assign(document.createElement("caption"), {
+            table.append(element("caption", {
                 textContent: `${gaugeLabel(index)}: ${frames} frames at ${state.rate} a second, ` +
                              `worst spacing ${worstSpacingMs.toFixed(1)} ms`,
             }));

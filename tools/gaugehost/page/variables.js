@@ -1,13 +1,8 @@
 // The variables the gauges read, each with its controls, and the links that
 // make the stand-in simulator store an event's parameter in a variable.
+import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
-
-function element(tag, attributes = {}, ...children) {
-    const node = Object.assign(document.createElement(tag), attributes);
-    node.append(...children);
-    return node;
-}
 
 function parseNumber(text) {
     const value = /^\s*0x/i.test(text) ? parseInt(text, 16) : Number(text);

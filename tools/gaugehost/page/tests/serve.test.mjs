@@ -85,6 +85,14 @@ describe("gaugehost serve", () => {
             return pixels.some((value, index) => index % 4 === 0 && value > 128 && pixels[index + 2] < 64);
         });
         assert.ok(lit, "the speed tape draws");
+
+        // Restart tries again, in a new child, and meets the same fault.
+        await page.click(`figure.view[data-gauge="${crashing}"] .buttons button`);
+        await logged("restart");
+        await page.waitForFunction((index) => {
+            const log = [...document.querySelectorAll(`#log li[data-gauge="${index}"] .text`)].map((item) => item.textContent);
+            return log[0].startsWith("onUpdate crashed: ") && log.indexOf("restart") > 0;
+        }, { timeout: 30000 }, crashing);
     });
 
     test("variable 329 moves the handle to the rows the geometry gives", async () => {
