@@ -40,7 +40,7 @@
 //        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
 //        "status":"starting"|"running"|"crashed"|"stopped", "error", "name",
-//        "width", "height", "areas":[AREA...], "render":"gaugehost render ..."}
+//        "width", "height", "areas":[AREA...]}
 //   {"is":"variables", "variables":[VARIABLE...]}   VARIABLE is {"token", "value",
 //        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
 //   {"is":"links", "links":[{"event","token"}...]}

@@ -39,6 +39,8 @@ public:
     PageSocket(tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
 
     void accept(http::request<http::string_body> request) {
+        // The page's requests are a few words each.
+        socket_.read_message_max(64 * 1024);
         socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return;
             self->hub_.pages.insert(self);
