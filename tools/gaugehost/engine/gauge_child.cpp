@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -86,13 +87,23 @@ json::array areaRecords(const MouseTable& table) {
     return areas;
 }
 
+// The gauge's name as its header gives it, read within the module's section;
+// empty when it does not end there.
+std::string gaugeName(const LoadedModule& module, const panel::GaugeHeader& gauge) {
+    const Section* section = module.sectionOf(gauge.name, 1);
+    if (!section) return "";
+    const auto* start = reinterpret_cast<const BYTE*>(gauge.name);
+    const void* end = std::memchr(start, 0, std::size_t(section->end - start));
+    return end ? std::string(gauge.name, static_cast<const char*>(end)) : "";
+}
+
 class Child {
 public:
     explicit Child(const std::string& path) : session_(path) {}
 
     void start() {
         session_.start();
-        say({{"is", "ready"}, {"name", session_.module().path()}, {"width", session_.scene().width()},
+        say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", session_.scene().width()},
              {"height", session_.scene().height()}, {"areas", areaRecords(session_.mouseTable())},
              {"calls", newCalls()}});
     }

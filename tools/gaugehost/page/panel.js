@@ -132,7 +132,7 @@ export function startPanel(root, send) {
         if (!view) return;
         const gauge = state.gauges[index];
         view.view.dataset.status = gauge.status;
-        view.title.textContent = `${gauge.name ? gaugeLabel(index) : gauge.module} · ${gauge.status}`;
+        view.title.textContent = [gauge.name, gaugeLabel(index), gauge.status].filter(Boolean).join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
