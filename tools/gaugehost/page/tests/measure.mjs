@@ -116,6 +116,7 @@ for (let i = 0; i < 20; ++i) {
     })));
     await new Promise((resolve) => setTimeout(resolve, 100));
 }
+console.log(`click latencies in order: ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
 latencies.sort((a, b) => a - b);
 console.log(`click to log line over ${latencies.length} clicks: median ${latencies[10].toFixed(1)} ms, ` +
             `worst ${latencies.at(-1).toFixed(1)} ms`);
