@@ -67,6 +67,7 @@ struct Command {
 constexpr Command commands[] = {
     {"check", runCheck}, {"inspect", runInspect}, {"render", runRender},
     {"click", runClick}, {"sweep", runSweep},     {"bench", runBench},
+    {"serve", runServe},
 };
 
 const Command* commandNamed(const std::string& name) {
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (name == "__check-module") return runCheckChild(words);
+        if (name == "__serve-module") return runServeChild(words);
         const Command* command = commandNamed(name);
         if (!command) throw unknownCommand(name);
         if (asksForHelp(words)) return printHelp(name);

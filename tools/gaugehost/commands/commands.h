@@ -16,5 +16,7 @@ int runRender(const Words& words);
 int runClick(const Words& words);
 int runSweep(const Words& words);
 int runBench(const Words& words);
+int runServe(const Words& words);
+int runServeChild(const Words& words);      // hidden: one module of serve, in a child process
 
 }  // namespace gaugehost

@@ -67,6 +67,19 @@ const std::vector<CommandHelp>& commandHelps() {
          {{"--calls N", "calls a timing run, best of 7 runs, 1000..100000000 (default 2000000)"},
           setOption,
           {"--json", "the timings as one JSON object"}}},
+        {"serve", "MODULE.gau... [--port N] [--rate HZ] [--link EVENT=VAR]... [--set VAR=VALUE]... [--timeout S] "
+                  "[--variables FILE]...",
+         "      The live panel in a browser: prints the page's address\n"
+         "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
+         "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
+         "      every gauge with onKill.\n",
+         {{"--port N", "the port on 127.0.0.1, 0..65535 (default 0: a free one)"},
+          {"--rate HZ", "frames a second, 1..240 (default 30)"},
+          {"--link EVENT=VAR", "the stand-in simulator stores event EVENT's parameter in variable VAR; repeatable"},
+          setOption,
+          {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"},
+          {"--variables FILE", "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for "
+                               "none); repeatable"}}},
     };
     return helps;
 }

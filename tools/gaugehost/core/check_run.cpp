@@ -14,22 +14,15 @@
 #include "guard.h"
 #include "host_error.h"
 #include "host_services.h"
+#include "module_child.h"
 #include "module_file.h"
 
 namespace gaugehost {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A child gets this long to start up and say its first line, however short the timeout.
 constexpr double startupSeconds = 20;
-
-std::string ownPath() {
-    char path[MAX_PATH * 2] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    return path;
-}
 
 // What the parent makes of one child's lines and its end.
 ModuleReport readChild(const std::string& path, const std::vector<std::string>& lines, bool hung, DWORD exitCode,
@@ -63,72 +56,18 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
 }
 
 ModuleReport runChild(const std::string& self, const std::string& path, double timeout) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {path, {{"load", "cannot start a child process"}}};
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    std::string command = quoted(self) + " " + checkChildCommand + " " + quoted(path);
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return {path, {{"load", "cannot start a child process"}}};
-    }
-    CloseHandle(process.hThread);
-
     std::mutex lock;
     std::vector<std::string> lines;
-    std::atomic<long long> lastLine{Clock::now().time_since_epoch().count()};
-    std::atomic<bool> spoke{false};
-    std::thread reader([&] {
-        std::string pending;
-        char buffer[4096];
-        DWORD count = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &count, nullptr) && count) {
-            pending.append(buffer, count);
-            std::size_t newline;
-            while ((newline = pending.find('\n')) != std::string::npos) {
-                std::string line = pending.substr(0, newline);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                pending.erase(0, newline + 1);
-                std::lock_guard<std::mutex> held(lock);
-                lines.push_back(line);
-                lastLine = Clock::now().time_since_epoch().count();
-                spoke = true;
-            }
-        }
-        if (!pending.empty()) {
+    try {
+        ModuleChild child(quoted(self) + " " + checkChildCommand + " " + quoted(path), [&](const std::string& line) {
             std::lock_guard<std::mutex> held(lock);
-            lines.push_back(pending);
-        }
-    });
-
-    bool hung = false;
-    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-        const double quiet = std::chrono::duration<double>(Clock::now().time_since_epoch() -
-                                                           Clock::duration(lastLine.load())).count();
-        if (quiet > (spoke ? timeout : std::max(timeout, startupSeconds))) {
-            hung = true;
-            TerminateProcess(process.hProcess, 3);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            break;
-        }
+            lines.push_back(line);
+        });
+        const bool hung = child.runToEnd(timeout, startupSeconds);
+        return readChild(path, lines, hung, child.exitCode(), timeout);
+    } catch (const HostError&) {
+        return {path, {{"load", "cannot start a child process"}}};
     }
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    reader.join();
-    CloseHandle(readEnd);
-    return readChild(path, lines, hung, exitCode, timeout);
 }
 
 void say(const std::string& line) {
@@ -140,7 +79,7 @@ void say(const std::string& line) {
 
 std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, double timeout) {
     std::vector<ModuleReport> reports(paths.size());
-    const std::string self = ownPath();
+    const std::string self = ownProgramPath();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next++) < paths.size();) {

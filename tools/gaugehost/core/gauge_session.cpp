@@ -53,6 +53,19 @@ void GaugeSession::start() {
     guarded("onUpdate", routines.onUpdate);
 }
 
+void GaugeSession::drive() {
+    const GaugeRoutines& routines = gauge_->routines;
+    guarded("onUpdate", routines.onUpdate);
+    guarded("onGenerate", [&] { return routines.onGenerate(0); });
+    guarded("onDraw", routines.onDraw);
+}
+
+void GaugeSession::kill() { guarded("onKill", gauge_->routines.onKill); }
+
+void GaugeSession::click(const MouseArea& area, panel::Point point, panel::u32 flags) {
+    guarded("handler of mouse area " + std::to_string(area.entry), [&] { return area.rect->handler(&point, flags); });
+}
+
 namespace {
 
 template <class Axis>

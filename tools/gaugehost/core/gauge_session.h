@@ -44,6 +44,12 @@ public:
 
     // onQuery, onInstall, onInitialize and onUpdate, as the host starts a gauge.
     void start();
+    // onUpdate, onGenerate and onDraw, as the host drives a gauge each frame.
+    void drive();
+    // onKill, as the host ends a gauge.
+    void kill();
+    // The area's handler, called for a click at `point` with `flags`.
+    void click(const MouseArea& area, panel::Point point, panel::u32 flags);
 
     // Stores each moving axis's variable (services().variables) in its binding
     // and calls its callback; one entry per element, in tree order.

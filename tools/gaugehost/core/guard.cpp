@@ -47,6 +47,7 @@ std::chrono::steady_clock::time_point started;
 bool watching = false;
 CrashReport crashReport = nullptr;
 void (*stepListener)(const std::string&) = nullptr;
+void (*idleListener)() = nullptr;
 
 LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
@@ -88,8 +89,11 @@ void step(const std::string& name) {
 }
 
 void idle() {
-    std::lock_guard<std::mutex> held(lock);
-    watching = false;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        watching = false;
+    }
+    if (idleListener) idleListener();
 }
 
 std::string current() {
@@ -98,6 +102,7 @@ std::string current() {
 }
 
 void onStep(void (*listener)(const std::string& step)) { stepListener = listener; }
+void onIdle(void (*listener)()) { idleListener = listener; }
 
 }  // namespace guard
 }  // namespace gaugehost

@@ -34,6 +34,8 @@ std::string current();
 
 // Announces steps to a listener as they start (the check's child writes them out).
 void onStep(void (*listener)(const std::string& step));
+// Tells a listener when module code has returned (the serve child times each step).
+void onIdle(void (*listener)());
 
 }  // namespace guard
 }  // namespace gaugehost

@@ -113,6 +113,7 @@ HostServices::~HostServices() {
 }
 
 double HostServices::valueOf(u32 token) const {
+    ++reads[token];
     auto found = variables.find(token);
     return found == variables.end() ? 0.0 : found->second;
 }

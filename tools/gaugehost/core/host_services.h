@@ -46,6 +46,8 @@ public:
     // What refreshVariable and the value fetch give each token; others read 0.
     std::map<u32, double> variables;
     double valueOf(u32 token) const;
+    // How often each token has been read, by a binding or refreshVariable.
+    mutable std::map<u32, long long> reads;
 
     std::vector<ServiceCall> calls;
     HostImage hostImage{};

@@ -1,6 +1,11 @@
 #include "variables.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "arguments.h"
+#include "host_error.h"
 
 namespace gaugehost {
 
@@ -23,6 +28,29 @@ const std::vector<VariableInfo>& knownVariables() {
          .marks = {{0, "RET"}, {2729, "5TO"}, {5459, "10A"}, {8189, "15A"}, {10919, "25A"}, {13649, "35A"},
                    {16382, "50F"}}},
     };
+    return variables;
+}
+
+std::vector<VariableInfo> loadVariables(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw HostError("cannot read " + path);
+    std::vector<VariableInfo> variables;
+    int number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string token, low, high, unit, name;
+        if (!(words >> token) || token.front() == '#') continue;
+        words >> low >> high >> unit;
+        std::getline(words >> std::ws, name);
+        const std::string where = path + ":" + std::to_string(number);
+        if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
+        const long long value = parseInteger(token, where + ": TOKEN");
+        if (value < 0 || value > 0xFFFFFFFFll) throw HostError(where + ": TOKEN " + token + " is not a 32-bit word");
+        variables.push_back({.token = panel::u32(value), .name = name, .unit = unit == "-" ? "" : unit,
+                             .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});
+    }
     return variables;
 }
 

@@ -33,6 +33,12 @@ struct EventInfo {
 
 // The variables that the five gauges read.
 const std::vector<VariableInfo>& knownVariables();
+
+// More variables from a file, one a line: TOKEN LOW HIGH UNIT NAME..., the
+// unit "-" for a plain number ("329 0 16383 - flap handle"); blank lines and
+// lines starting with # are skipped. Throws HostError naming the line it
+// cannot read.
+std::vector<VariableInfo> loadVariables(const std::string& path);
 std::optional<VariableInfo> variableInfo(panel::u32 token);
 std::optional<EventInfo> eventInfo(panel::u32 event);
 // The name a gauge gives `value` of `token` ("RET"), or empty.

@@ -1,0 +1,59 @@
+// serve: the live panel in a browser. Each module runs in a child of its own;
+// the engine drives them at the host's frame rate and serves the page.
+#include <cstdio>
+
+#include "commands.h"
+#include "usage.h"
+#include "core/host_error.h"
+#include "engine/gauge_child.h"
+#include "engine/server.h"
+#include "options.h"
+
+namespace gaugehost {
+
+int runServe(const Words& words) {
+    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables"}, {},
+                        {"--link", "--set", "--variables"});
+    if (arguments.positional.empty()) throw UsageError("no module given");
+    EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
+    for (const std::string& path : arguments.values("--variables"))
+        for (const VariableInfo& info : loadVariables(path)) {
+            std::erase_if(settings.known, [&](const VariableInfo& known) { return known.token == info.token; });
+            settings.known.push_back(info);
+        }
+    const long long port = arguments.value("--port") ? parseInteger(*arguments.value("--port"), "--port") : 0;
+    if (port < 0 || port > 65535) throw HostError("--port " + *arguments.value("--port") + " lies outside 0..65535");
+    if (auto rate = arguments.value("--rate")) {
+        settings.rate = parseReal(*rate, "--rate");
+        if (settings.rate < 1 || settings.rate > 240) throw HostError("--rate " + *rate + " lies outside 1..240");
+    }
+    if (auto timeout = arguments.value("--timeout")) {
+        settings.timeout = parseReal(*timeout, "--timeout");
+        if (settings.timeout <= 0 || settings.timeout > 600) throw HostError("--timeout must lie between 0 and 600 seconds");
+    }
+    for (const std::string& setting : arguments.values("--set")) {
+        auto [token, value] = parseSetting(setting);
+        settings.variables[token] = value;
+    }
+    for (const std::string& link : arguments.values("--link")) {
+        const std::size_t equals = link.find('=');
+        if (equals == std::string::npos) throw HostError("--link " + link + " is not EVENT=VAR");
+        const long long event = parseInteger(link.substr(0, equals), "--link EVENT");
+        const long long token = parseInteger(link.substr(equals + 1), "--link VAR");
+        if (event < 0 || event > 0xFFFFFFFFll || token < 0 || token > 0xFFFFFFFFll)
+            throw HostError("--link " + link + ": EVENT and VAR are 32-bit words");
+        settings.links[panel::u32(event)] = panel::u32(token);
+    }
+    serve(std::move(settings), int(port), [](const std::string& address) {
+        std::printf("%s\n", address.c_str());
+        std::fflush(stdout);
+    });
+    return 0;
+}
+
+int runServeChild(const Words& words) {
+    if (words.size() != 3) throw HostError("wrong number of arguments");
+    return serveModuleChild(words[0], parseReal(words[1], "timeout"), parseReal(words[2], "rate"));
+}
+
+}  // namespace gaugehost

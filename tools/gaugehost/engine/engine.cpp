@@ -1,0 +1,360 @@
+#include "engine.h"
+
+#include <algorithm>
+
+#include "base64.h"
+#include "core/arguments.h"
+#include "core/host_error.h"
+#include "core/host_services.h"
+#include "protocol.h"
+
+namespace gaugehost {
+
+namespace json = boost::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What a child is given beyond its own watch before the engine ends it.
+constexpr double graceSeconds = 3;
+// A child's first answer may take this long: Wine starts a process slowly.
+constexpr double startupSeconds = 20;
+
+double secondsSince(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
+
+std::string tokenKey(panel::u32 token) { return std::to_string(token); }
+
+}  // namespace
+
+Engine::Engine(EngineSettings settings, EngineOutput output, Post post)
+    : settings_(std::move(settings)), output_(std::move(output)), post_(std::move(post)), values_(settings_.variables) {
+    for (const std::string& module : settings_.modules) gauges_.push_back(Gauge{.module = module});
+    started_ = Clock::now();
+}
+
+Engine::~Engine() {
+    for (Gauge& gauge : gauges_) gauge.child.reset();
+}
+
+void Engine::start() {
+    for (int i = 0; i < int(gauges_.size()); ++i) launch(i);
+    flush();
+}
+
+void Engine::launch(int index) {
+    Gauge& gauge = gauges_[index];
+    gauge.child.reset();
+    const int generation = ++gauge.generation;
+    gauge.status = "starting";
+    gauge.error.clear();
+    gauge.report = {};
+    gauge.readsPerFrame.clear();
+    gauge.reads.clear();
+    try {
+        gauge.child = std::make_unique<ModuleChild>(
+            quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.module) + " " +
+                std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
+            [this, index, generation](const std::string& line) {
+                post_(0, [this, index, generation, line] { received(index, generation, line); });
+            },
+            [this, index, generation] { post_(0, [this, index, generation] { ended(index, generation); }); });
+    } catch (const HostError& error) {
+        fail(index, "crashed", error.what());
+        return;
+    }
+    gauge.child->send(valuesRequest());
+    log(index, "start " + gauge.module);
+    sendGauge(index);
+}
+
+void Engine::fail(int index, const std::string& status, const std::string& error) {
+    Gauge& gauge = gauges_[index];
+    gauge.status = status;
+    gauge.error = error;
+    if (gauge.child) gauge.child->terminate();
+    if (!error.empty()) log(index, error);
+    sendGauge(index);
+}
+
+void Engine::received(int index, int generation, const std::string& line) {
+    Gauge& gauge = gauges_[index];
+    if (generation != gauge.generation) return;
+    json::object message;
+    try {
+        message = json::parse(line).as_object();
+    } catch (const std::exception&) {
+        log(index, "the module wrote: " + line);
+        flush();
+        return;
+    }
+    const std::string kind(message["is"].as_string());
+    if (kind == "ready") {
+        gauge.status = "running";
+        gauge.name = std::string(message["name"].as_string());
+        gauge.width = int(message["width"].as_int64());
+        gauge.height = int(message["height"].as_int64());
+        gauge.areas = message["areas"].as_array();
+        logCalls(index, message["calls"].as_array());
+        log(index, "running: " + std::to_string(gauge.width) + " x " + std::to_string(gauge.height) + " pixels, " +
+                       std::to_string(gauge.areas.size()) + " mouse areas");
+        sendGauge(index);
+    } else if (kind == "frame") {
+        if (message.contains("pixels")) {
+            const std::vector<std::uint8_t> bytes = fromBase64(std::string(message["pixels"].as_string()));
+            gauge.pixels.assign(bytes.begin(), bytes.end());
+            output_.frame(index, frameMessage(index));
+        }
+        logCalls(index, message["calls"].as_array());
+        if (message.contains("report")) {
+            gauge.report = message["report"].as_object();
+            auto tokens = [](const json::value& counts) {
+                std::map<panel::u32, long long> table;
+                for (const auto& [token, count] : counts.as_object())
+                    table[panel::u32(std::stoul(std::string(token)))] = count.as_int64();
+                return table;
+            };
+            gauge.readsPerFrame = tokens(gauge.report["reads"]);
+            gauge.reads = tokens(gauge.report["readsTotal"]);
+            for (const auto& [token, count] : gauge.readsPerFrame)
+                values_.emplace(token, 0.0);
+        }
+    } else if (kind == "clicked") {
+        const int area = int(message["area"].as_int64());
+        const std::string point = "(" + std::to_string(message["x"].as_int64()) + ", " +
+                                  std::to_string(message["y"].as_int64()) + ")";
+        log(index, area < 0 ? "click " + point + ": no mouse area there"
+                            : "click " + point + " in mouse area " + std::to_string(area));
+        if (message.contains("error")) log(index, std::string(message["error"].as_string()));
+        logCalls(index, message["calls"].as_array());
+        gauge.areas = message["areas"].as_array();
+        sendGauge(index);
+    } else if (kind == "killed") {
+        logCalls(index, message["calls"].as_array());
+        gauge.status = "stopped";
+        sendGauge(index);
+    } else if (kind == "failed" || kind == "crashed" || kind == "hung") {
+        fail(index, "crashed", std::string(message["error"].as_string()));
+    }
+    flush();
+}
+
+void Engine::ended(int index, int generation) {
+    Gauge& gauge = gauges_[index];
+    if (generation != gauge.generation || gauge.status == "crashed" || gauge.status == "stopped") return;
+    gauge.child->waitEnd(1);
+    const DWORD code = gauge.child->exitCode();
+    fail(index, "crashed", "the module's process ended (exit code " + hex(code) + ")");
+    flush();
+}
+
+void Engine::logCalls(int index, const json::array& calls) {
+    for (const json::value& call : calls) {
+        const json::object& record = call.as_object();
+        log(index, std::string(record.at("text").as_string()));
+        const json::array& args = record.at("args").as_array();
+        if (record.at("slot").as_int64() != SendEvent || args.size() < 2) continue;
+        const auto link = settings_.links.find(panel::u32(args[0].as_int64()));
+        if (link == settings_.links.end()) continue;
+        const panel::u32 token = link->second;
+        if (pinned_.count(token)) {
+            log(index, "variable " + tokenKey(token) + " is pinned: the event leaves it at " + formatValue(values_[token]));
+        } else {
+            set(token, double(panel::u32(args[1].as_int64())));
+            log(index, "variable " + tokenKey(token) + " = " + formatValue(values_[token]) + " (linked to event " +
+                           hex(link->first) + ")");
+            sendVariables();
+        }
+    }
+}
+
+void Engine::log(int index, const std::string& text) {
+    json::object entry{{"ms", std::int64_t(secondsSince(started_) * 1000)}, {"gauge", index}, {"text", text}};
+    pendingLog_.push_back(entry);
+}
+
+// The children draw at the host's rate, so they are given the variables at
+// most once a frame: a slider dragged over many values costs one line a
+// frame, and only to the gauges that read what changed (the others are given
+// every value with each report).
+void Engine::set(panel::u32 token, double value) {
+    values_[token] = value;
+    changed_.insert(token);
+    if (valuesPending_) return;
+    valuesPending_ = true;
+    const double wait = 1.0 / settings_.rate - secondsSince(valuesSent_);
+    post_(std::max(0.0, wait), [this] { sendValues(false); });
+}
+
+void Engine::sendValues(bool toEveryGauge) {
+    valuesPending_ = false;
+    valuesSent_ = Clock::now();
+    const std::string request = valuesRequest();
+    for (Gauge& gauge : gauges_) {
+        if (gauge.status != "running" && gauge.status != "starting") continue;
+        const bool reads = gauge.reads.empty() ||
+                           std::any_of(changed_.begin(), changed_.end(), [&](panel::u32 token) { return gauge.reads.count(token); });
+        if (toEveryGauge || reads) gauge.child->send(request);
+    }
+    changed_.clear();
+}
+
+std::string Engine::valuesRequest() const {
+    json::object variables;
+    for (const auto& [token, value] : values_) variables[tokenKey(token)] = value;
+    return json::serialize(json::object{{"do", "variables"}, {"variables", variables}});
+}
+
+void Engine::report() {
+    if (stopping_) return;
+    for (int i = 0; i < int(gauges_.size()); ++i) {
+        Gauge& gauge = gauges_[i];
+        if (gauge.status != "running" && gauge.status != "starting") continue;
+        const double limit = settings_.timeout + (gauge.status == "starting" ? startupSeconds : graceSeconds);
+        if (gauge.child->quietSeconds() > limit)
+            fail(i, "crashed", "the module's process said nothing for " + formatValue(limit) + " s");
+    }
+    json::array timings;
+    for (int i = 0; i < int(gauges_.size()); ++i) {
+        json::object timing = gauges_[i].report;
+        timing.erase("reads");
+        timing.erase("readsTotal");
+        timing["index"] = i;
+        timings.push_back(timing);
+    }
+    output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
+    sendValues(true);
+    sendVariables();
+    flush();
+}
+
+void Engine::flush() {
+    if (pendingLog_.empty()) return;
+    json::array entries;
+    for (json::object& entry : pendingLog_) entries.push_back(std::move(entry));
+    pendingLog_.clear();
+    output_.text(json::serialize(json::object{{"is", "log"}, {"entries", entries}}));
+}
+
+void Engine::handle(const json::object& request) {
+    if (stopping_) return;
+    const std::string kind(request.at("do").as_string());
+    auto gaugeIndex = [&] {
+        const std::int64_t index = request.at("gauge").to_number<std::int64_t>();
+        if (index < 0 || index >= std::int64_t(gauges_.size())) throw HostError("no gauge " + std::to_string(index));
+        return int(index);
+    };
+    auto token = [&] { return panel::u32(request.at("token").to_number<std::int64_t>()); };
+    if (kind == "set") {
+        set(token(), request.at("value").to_number<double>());
+    } else if (kind == "pin") {
+        if (request.at("pinned").as_bool())
+            pinned_.insert(token());
+        else
+            pinned_.erase(token());
+    } else if (kind == "click") {
+        const int index = gaugeIndex();
+        if (gauges_[index].status != "running") return;
+        json::object click{{"do", "click"}, {"x", request.at("x")}, {"y", request.at("y")},
+                           {"flags", request.contains("flags") ? request.at("flags") : nullptr}};
+        gauges_[index].child->send(json::serialize(click));
+    } else if (kind == "link") {
+        const std::int64_t event = request.at("event").to_number<std::int64_t>();
+        settings_.links[panel::u32(event)] = token();
+        output_.text(json::serialize(json::object{{"is", "links"}, {"links", linkRecords()}}));
+    } else if (kind == "unlink") {
+        settings_.links.erase(panel::u32(request.at("event").to_number<std::int64_t>()));
+        output_.text(json::serialize(json::object{{"is", "links"}, {"links", linkRecords()}}));
+    } else if (kind == "restart") {
+        const int index = gaugeIndex();
+        log(index, "restart");
+        launch(index);
+    } else if (kind == "stop") {
+        stop();
+    }
+    flush();
+}
+
+void Engine::stop() {
+    if (stopping_) return;
+    stopping_ = true;
+    for (Gauge& gauge : gauges_)
+        if (gauge.status == "running") gauge.child->send(R"({"do":"kill"})");
+    for (Gauge& gauge : gauges_) {
+        if (!gauge.child) continue;
+        if (!gauge.child->waitEnd(settings_.timeout + graceSeconds)) gauge.child->terminate();
+        gauge.child->drain();
+    }
+    // After the children's last lines, which are already posted.
+    post_(0, [this] {
+        output_.text(R"({"is":"stopped"})");
+        if (onStopped) onStopped();
+    });
+}
+
+json::object Engine::gaugeRecord(int index) const {
+    const Gauge& gauge = gauges_[index];
+    return {{"index", index},       {"module", gauge.module}, {"status", gauge.status}, {"error", gauge.error},
+            {"name", gauge.name},   {"width", gauge.width},   {"height", gauge.height}, {"areas", gauge.areas}};
+}
+
+json::array Engine::variableRecords() const {
+    json::array records;
+    for (const auto& [token, value] : values_) {
+        json::object readers;
+        long long total = 0;
+        for (int i = 0; i < int(gauges_.size()); ++i) {
+            if (auto found = gauges_[i].readsPerFrame.find(token); found != gauges_[i].readsPerFrame.end())
+                readers[std::to_string(i)] = found->second;
+            if (auto found = gauges_[i].reads.find(token); found != gauges_[i].reads.end()) total += found->second;
+        }
+        records.push_back(json::object{{"token", token}, {"value", value}, {"pinned", pinned_.count(token) > 0},
+                                       {"readers", readers}, {"reads", total}});
+    }
+    return records;
+}
+
+json::array Engine::linkRecords() const {
+    json::array links;
+    for (const auto& [event, token] : settings_.links) links.push_back(json::object{{"event", event}, {"token", token}});
+    return links;
+}
+
+void Engine::sendGauge(int index) {
+    json::object message = gaugeRecord(index);
+    message["is"] = "gauge";
+    output_.text(json::serialize(message));
+}
+
+void Engine::sendVariables() {
+    output_.text(json::serialize(json::object{{"is", "variables"}, {"variables", variableRecords()}}));
+}
+
+std::string Engine::frameMessage(int index) const {
+    const Gauge& gauge = gauges_[index];
+    std::string bytes(8, '\0');
+    bytes[0] = char(index);
+    bytes[2] = char(gauge.width & 0xFF);
+    bytes[3] = char(gauge.width >> 8);
+    bytes[4] = char(gauge.height & 0xFF);
+    bytes[5] = char(gauge.height >> 8);
+    return bytes + gauge.pixels;
+}
+
+void Engine::greet(const std::function<void(const std::string&)>& text,
+                   const std::function<void(int, std::string)>& frame) const {
+    json::array known, gauges;
+    for (const VariableInfo& info : settings_.known)
+        known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
+                                     {"low", info.low}, {"high", info.high}});
+    for (int i = 0; i < int(gauges_.size()); ++i) gauges.push_back(gaugeRecord(i));
+    text(json::serialize(json::object{{"is", "hello"},
+                                      {"rate", settings_.rate},
+                                      {"known", known},
+                                      {"gauges", gauges},
+                                      {"variables", variableRecords()},
+                                      {"links", linkRecords()}}));
+    for (int i = 0; i < int(gauges_.size()); ++i)
+        if (!gauges_[i].pixels.empty()) frame(i, frameMessage(i));
+}
+
+}  // namespace gaugehost

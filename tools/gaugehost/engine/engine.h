@@ -1,0 +1,107 @@
+// The engine of `gaugehost serve`: the stand-in simulator's variables and
+// event links, one module child per gauge (each drives its gauge at the
+// host's frame rate and says what changed), the activity log and the timing,
+// and the page's requests. Everything here runs on one thread; a child's
+// lines are handed to it through `post`.
+#pragma once
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/module_child.h"
+#include "core/variables.h"
+#include "framework/host_types.h"
+
+namespace gaugehost {
+
+struct EngineSettings {
+    std::vector<std::string> modules;
+    double rate = 30;                          // frames a second
+    double timeout = 2;                        // seconds one call into a module may take
+    std::map<panel::u32, double> variables;    // --set
+    std::map<panel::u32, panel::u32> links;    // --link EVENT=VAR
+    std::vector<VariableInfo> known;           // names, units and ranges the page offers
+};
+
+// Where the engine's messages go: every connected page.
+struct EngineOutput {
+    std::function<void(const std::string& text)> text;
+    std::function<void(int gauge, std::string bytes)> frame;
+};
+
+class Engine {
+public:
+    // Runs work on the engine's thread after `seconds` (0: as soon as it can);
+    // callable from any thread.
+    using Post = std::function<void(double seconds, std::function<void()>)>;
+
+    Engine(EngineSettings settings, EngineOutput output, Post post);
+    ~Engine();
+
+    // Starts every gauge's child.
+    void start();
+    // How often report() wants calling, in seconds.
+    static constexpr double reportSeconds = 0.5;
+    // The variables and timing to the pages; a child that has gone quiet is ended.
+    void report();
+    // The page's request (a "do" message of engine/protocol.h).
+    void handle(const boost::json::object& request);
+    // What a page that connects is told first: the hello and each gauge's newest frame.
+    void greet(const std::function<void(const std::string&)>& text,
+               const std::function<void(int, std::string)>& frame) const;
+    // onKill for every gauge, then the children end; the pages are told, then
+    // onStopped is called.
+    void stop();
+    bool stopping() const { return stopping_; }
+    std::function<void()> onStopped;
+
+private:
+    struct Gauge {
+        std::string module;
+        std::string status = "starting", error, name;
+        int width = 0, height = 0;
+        boost::json::array areas;
+        std::string pixels;                     // the newest frame, RGBA
+        std::unique_ptr<ModuleChild> child;
+        int generation = 0;                     // which child a posted line came from
+        boost::json::object report;             // the child's newest: frames, counts, timing
+        std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
+    };
+
+    void launch(int index);
+    void received(int index, int generation, const std::string& line);
+    void ended(int index, int generation);
+    void fail(int index, const std::string& status, const std::string& error);
+    void logCalls(int index, const boost::json::array& calls);
+    void log(int index, const std::string& text);
+    void set(panel::u32 token, double value);
+    std::string valuesRequest() const;
+    void sendValues(bool toEveryGauge);
+    boost::json::object gaugeRecord(int index) const;
+    boost::json::array variableRecords() const;
+    boost::json::array linkRecords() const;
+    void sendGauge(int index);
+    void sendVariables();
+    void flush();
+    std::string frameMessage(int index) const;
+
+    EngineSettings settings_;
+    EngineOutput output_;
+    Post post_;
+    std::vector<Gauge> gauges_;
+    std::map<panel::u32, double> values_;
+    std::set<panel::u32> pinned_;
+    std::vector<boost::json::object> pendingLog_;
+    std::chrono::steady_clock::time_point started_, valuesSent_;
+    bool valuesPending_ = false;                // a sendValues is posted
+    std::set<panel::u32> changed_;              // since the last sendValues
+    bool stopping_ = false;
+};
+
+}  // namespace gaugehost

@@ -1,0 +1,59 @@
+// Every message of `gaugehost serve`, on its two wires. Each is one JSON
+// object whose first field names it: "do" for a request, "is" for a report.
+// page/protocol.js mirrors the names the page uses.
+//
+// Engine -> module child (one line on the child's standard input):
+//   {"do":"variables", "variables":{"TOKEN":VALUE...}}   what every binding and
+//        refreshVariable reads from now on; no frame is drawn before the first
+//   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
+//                                                    (null: the area's own flags word)
+//   {"do":"kill"}                                    onKill, then the child ends
+//
+// Module child -> engine (one line on its standard output). The child draws
+// its frames at the host's rate on a clock of its own and says only what is new.
+//   {"is":"ready", "name", "width", "height", "areas":[AREA...], "calls":[CALL...]}
+//        after onQuery, onInstall, onInitialize and onUpdate; CALL is
+//        {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]}; AREA is
+//        {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
+//   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "report":REPORT|absent}
+//        when the pixels (RGBA at 1x, row by row) changed, a call was made
+//        that is not made every frame, or twice a second for REPORT:
+//        {"frames", "counts":{"SERVICE":N...} (the element services and
+//        refreshVariable, made every frame, over all frames), "reads":{"TOKEN":N...}
+//        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
+//        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
+//        "compose" among them
+//   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
+//   {"is":"killed", "calls":[CALL...]}
+//   {"is":"failed", "error":"..."}     the module could not be loaded or started
+//   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}
+//   {"is":"hung", "error":"onDraw did not return within 2 s"}
+//
+// Page -> engine (WebSocket text):
+//   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
+//   {"do":"click", "gauge":G, "x":X, "y":Y, "flags":F|null}
+//   {"do":"link", "event":E, "token":T}        {"do":"unlink", "event":E}
+//   {"do":"restart", "gauge":G}                {"do":"stop"}
+//
+// Engine -> page (WebSocket text, and binary frames):
+//   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
+//        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
+//   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
+//        "status":"starting"|"running"|"crashed"|"stopped", "error", "name",
+//        "width", "height", "areas":[AREA...]}
+//   {"is":"variables", "variables":[VARIABLE...]}   VARIABLE is {"token", "value",
+//        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
+//   {"is":"links", "links":[{"event","token"}...]}
+//   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
+//   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
+//        each gauge's newest REPORT, twice a second
+//   {"is":"stopped"}                           the engine is ending
+//   binary: u8 gauge, u8 0, u16 width, u16 height (little-endian), u16 0,
+//        then width x height RGBA pixels: the gauge's newest frame
+#pragma once
+
+namespace gaugehost::protocol {
+
+inline constexpr const char* childCommand = "__serve-module";
+
+}  // namespace gaugehost::protocol

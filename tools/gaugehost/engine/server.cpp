@@ -1,0 +1,235 @@
+// Asio's socket headers must come before windows.h.
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+
+#include "server.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "access.h"
+#include "core/host_error.h"
+#include "page_files.h"
+
+namespace gaugehost {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace json = boost::json;
+using tcp = asio::ip::tcp;
+
+class PageSocket;
+
+// What the server's parts share: the engine, the open pages, the token.
+struct Hub {
+    asio::io_context io;
+    std::string token;
+    int port = 0;
+    std::set<std::shared_ptr<PageSocket>> pages;
+    std::unique_ptr<Engine> engine;
+};
+
+class PageSocket : public std::enable_shared_from_this<PageSocket> {
+public:
+    PageSocket(tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
+
+    void accept(http::request<http::string_body> request) {
+        // The page's requests are a few words each.
+        socket_.read_message_max(64 * 1024);
+        socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+            if (error) return;
+            self->hub_.pages.insert(self);
+            self->hub_.engine->greet([&](const std::string& text) { self->send(false, text); },
+                                     [&](int, std::string bytes) { self->send(true, std::move(bytes)); });
+            self->read();
+        });
+    }
+
+    // A frame replaces the same gauge's frame still waiting, so that a slow
+    // page gets the newest picture rather than a backlog.
+    void send(bool binary, std::string data) {
+        if (binary)
+            for (std::size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i)
+                if (queue_[i].binary && queue_[i].data[0] == data[0]) {
+                    queue_[i].data = std::move(data);
+                    return;
+                }
+        queue_.push_back({binary, std::move(data)});
+        if (!writing_) write();
+    }
+
+private:
+    struct Message {
+        bool binary;
+        std::string data;
+    };
+
+    void write() {
+        writing_ = true;
+        socket_.binary(queue_.front().binary);
+        socket_.async_write(asio::buffer(queue_.front().data),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                self->queue_.pop_front();
+                                self->writing_ = false;
+                                if (error) return self->close();
+                                if (!self->queue_.empty()) self->write();
+                            });
+    }
+
+    void read() {
+        socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->close();
+            const std::string text = beast::buffers_to_string(self->buffer_.data());
+            self->buffer_.consume(self->buffer_.size());
+            try {
+                self->hub_.engine->handle(json::parse(text).as_object());
+            } catch (const std::exception&) {
+                // A message the engine does not take changes nothing.
+            }
+            self->read();
+        });
+    }
+
+    void close() { hub_.pages.erase(shared_from_this()); }
+
+    websocket::stream<tcp::socket> socket_;
+    Hub& hub_;
+    beast::flat_buffer buffer_;
+    std::deque<Message> queue_;
+    bool writing_ = false;
+};
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
+
+    void read() {
+        request_ = {};
+        http::async_read(socket_, buffer_, request_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (!error) self->answer();
+        });
+    }
+
+private:
+    void answer() {
+        std::optional<std::string> origin;
+        if (request_.count(http::field::origin)) origin = std::string(request_[http::field::origin]);
+        const Route where = route(std::string(request_.target()), std::string(request_[http::field::host]), origin,
+                                  hub_.token, hub_.port);
+        if (where.kind == Route::Socket && websocket::is_upgrade(request_)) {
+            std::make_shared<PageSocket>(std::move(socket_), hub_)->accept(std::move(request_));
+            return;
+        }
+        auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request_.version());
+        response->set(http::field::cache_control, "no-store");
+        const PageFile* file = where.kind == Route::File ? findPageFile(where.file) : nullptr;
+        if (where.kind == Route::Redirect) {
+            response->result(http::status::found);
+            response->set(http::field::location, "/" + hub_.token + "/");
+        } else if (file) {
+            response->result(http::status::ok);
+            response->set(http::field::content_type, contentType(where.file));
+            response->body().assign(reinterpret_cast<const char*>(file->bytes), file->size);
+        } else if (where.kind == Route::File) {
+            response->result(http::status::not_found);
+        }
+        const bool refused = response->result() == http::status::forbidden;
+        response->keep_alive(!refused && request_.keep_alive());
+        response->prepare_payload();
+        http::async_write(socket_, *response,
+                          [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                              if (error || !response->keep_alive()) {
+                                  beast::error_code ignored;
+                                  self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                                  return;
+                              }
+                              self->read();
+                          });
+    }
+
+    tcp::socket socket_;
+    Hub& hub_;
+    beast::flat_buffer buffer_;
+    http::request<http::string_body> request_;
+};
+
+void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
+    acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
+        if (!error) std::make_shared<HttpSession>(std::move(socket), hub)->read();
+        if (!hub.engine->stopping()) acceptNext(acceptor, hub);
+    });
+}
+
+void reportNext(asio::steady_timer& timer, Hub& hub) {
+    timer.expires_after(std::chrono::milliseconds(int(Engine::reportSeconds * 1000)));
+    timer.async_wait([&](beast::error_code error) {
+        if (error || hub.engine->stopping()) return;
+        hub.engine->report();
+        reportNext(timer, hub);
+    });
+}
+
+Hub* running = nullptr;
+
+BOOL WINAPI interrupted(DWORD) {
+    if (running) asio::post(running->io, [] { running->engine->stop(); });
+    return TRUE;
+}
+
+}  // namespace
+
+void serve(EngineSettings settings, int port, const std::function<void(const std::string& address)>& announce) {
+    Hub hub;
+    hub.token = makeToken();
+    tcp::acceptor acceptor(hub.io);
+    try {
+        const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), asio::ip::port_type(port));
+        acceptor.open(endpoint.protocol());
+        acceptor.bind(endpoint);
+        acceptor.listen();
+    } catch (const boost::system::system_error& error) {
+        throw HostError("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.code().message());
+    }
+    hub.port = acceptor.local_endpoint().port();
+
+    EngineOutput output{
+        .text = [&](const std::string& text) { for (const auto& page : hub.pages) page->send(false, text); },
+        .frame = [&](int, std::string bytes) { for (const auto& page : hub.pages) page->send(true, bytes); },
+    };
+    hub.engine = std::make_unique<Engine>(std::move(settings), output,
+                                          [&](double seconds, std::function<void()> work) {
+        if (seconds <= 0) {
+            asio::post(hub.io, std::move(work));
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(
+            hub.io, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+        timer->async_wait([timer, work = std::move(work)](beast::error_code) { work(); });
+    });
+    asio::steady_timer closing(hub.io);
+    hub.engine->onStopped = [&] {
+        acceptor.close();
+        // Long enough for the pages to be told.
+        closing.expires_after(std::chrono::milliseconds(300));
+        closing.async_wait([&](beast::error_code) { hub.io.stop(); });
+    };
+    running = &hub;
+    SetConsoleCtrlHandler(interrupted, TRUE);
+
+    hub.engine->start();
+    acceptNext(acceptor, hub);
+    asio::steady_timer reports(hub.io);
+    reportNext(reports, hub);
+    announce("http://127.0.0.1:" + std::to_string(hub.port) + "/?token=" + hub.token);
+    hub.io.run();
+    running = nullptr;
+    hub.pages.clear();
+    hub.engine.reset();
+}
+
+}  // namespace gaugehost

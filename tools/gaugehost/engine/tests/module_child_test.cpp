@@ -1,0 +1,166 @@
+// A module child of `gaugehost serve` as the engine drives it: its frames are
+// the pixels `gaugehost render` writes, and a module that fails, crashes or
+// hangs is reported in the words `gaugehost check` uses.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "core/arguments.h"
+#include "core/module_child.h"
+#include "engine/base64.h"
+#include "engine/protocol.h"
+#include "gauge_module.h"
+#include "program_run.h"
+
+namespace gaugehost_test {
+namespace {
+
+namespace json = boost::json;
+
+// One serve child of `module`, its lines read as the engine reads them.
+class ServeChild {
+public:
+    explicit ServeChild(const std::string& module, const char* timeout = "2")
+        : child_(gaugehost::quoted(gaugehostProgram()) + " " + gaugehost::protocol::childCommand + " " +
+                     gaugehost::quoted(module) + " " + timeout + " 30",
+                 [this](const std::string& line) {
+                     std::lock_guard<std::mutex> held(lock_);
+                     lines_.push_back(line);
+                     arrived_.notify_all();
+                 }) {}
+
+    void send(const json::object& request) { child_.send(json::serialize(request)); }
+
+    // The next message, or an empty object when none comes within `seconds`.
+    json::object next(int seconds = 30) {
+        std::unique_lock<std::mutex> held(lock_);
+        if (!arrived_.wait_for(held, std::chrono::seconds(seconds), [&] { return !lines_.empty(); })) return {};
+        const std::string line = lines_.front();
+        lines_.pop_front();
+        return json::parse(line).as_object();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<std::string> lines_;
+    gaugehost::ModuleChild child_;
+};
+
+TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
+    const struct {
+        const char* module;
+        std::vector<std::pair<const char*, double>> settings;
+    } cases[] = {
+        {"velmira", {{"61", 1234}}},
+        {"tornsey", {{"73", 304.8}, {"2", 2560}}},
+        {"VE3q3.MORLA", {{"329", 8189}}},
+        {"dorn", {}},
+        {"dorn2", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string module = gauge_test::modulePath(c.module);
+        const std::string png = scratchFolder() + "\\" + c.module + ".png";
+        std::vector<std::string> render = {"render", module, "-o", png};
+        json::object variables;
+        for (const auto& [token, value] : c.settings) {
+            variables[token] = value;
+            render.insert(render.end(), {"--set", std::string(token) + "=" + std::to_string(value)});
+        }
+        const ProgramRun run = runGaugehost(render);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* expected = stbi_load(png.c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(expected, nullptr) << c.module;
+
+        ServeChild child(module);
+        const json::object ready = child.next();
+        ASSERT_EQ(ready.at("is"), "ready") << c.module << ": " << json::serialize(ready);
+        EXPECT_EQ(ready.at("width"), width);
+        EXPECT_EQ(ready.at("height"), height);
+        child.send({{"do", "variables"}, {"variables", variables}});
+        const json::object frame = child.next();
+        ASSERT_EQ(frame.at("is"), "frame") << c.module;
+        const std::vector<std::uint8_t> pixels = gaugehost::fromBase64(std::string(frame.at("pixels").as_string()));
+        ASSERT_EQ(pixels.size(), std::size_t(width) * height * 4) << c.module;
+        EXPECT_EQ(std::memcmp(pixels.data(), expected, pixels.size()), 0) << c.module;
+        stbi_image_free(expected);
+
+        // The frames after it are the same: the next word is a report without pixels.
+        const json::object next = child.next();
+        EXPECT_TRUE(next.contains("report")) << c.module;
+        EXPECT_FALSE(next.contains("pixels")) << c.module;
+    }
+}
+
+TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
+    ServeChild child(gauge_test::modulePath("VE3q3.MORLA"));
+    const json::object ready = child.next();
+    ASSERT_EQ(ready.at("is"), "ready");
+    std::vector<std::string> started;
+    for (const json::value& call : ready.at("calls").as_array())
+        started.push_back(std::string(call.at("text").as_string()));
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front().rfind("queryElements ", 0), 0u);
+    EXPECT_EQ(ready.at("areas").as_array().size(), 7u);
+
+    child.send({{"do", "variables"}, {"variables", json::object{{"329", 0}}}});
+    const json::object frame = child.next();
+    EXPECT_TRUE(frame.at("calls").as_array().empty());
+    const json::object& report = frame.at("report").as_object();
+    EXPECT_EQ(report.at("frames"), 1);
+    EXPECT_EQ(report.at("counts").at("updateElements"), 1);
+    EXPECT_EQ(report.at("counts").at("drawElements"), 1);
+    EXPECT_EQ(report.at("reads").at("329"), 1);
+
+    child.send({{"do", "click"}, {"x", 20}, {"y", 100}, {"flags", nullptr}});
+    const json::object clicked = child.next();
+    EXPECT_EQ(clicked.at("area"), 4);
+    ASSERT_EQ(clicked.at("calls").as_array().size(), 1u);
+    EXPECT_EQ(clicked.at("calls").at(0).at("text"), "sendEvent 0x100A2 8189");
+
+    child.send({{"do", "kill"}});
+    const json::object killed = child.next();
+    EXPECT_EQ(killed.at("is"), "killed");
+    EXPECT_EQ(killed.at("calls").as_array().back().at("text").as_string().subview().substr(0, 13), "killElements ");
+}
+
+TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
+    const struct {
+        const char* fixture;
+        const char* is;
+        bool afterAFrame;
+        bool checkSaysSo;       // check's own words for a module it cannot load are its findings
+    } cases[] = {
+        {"crashing_update", "crashed", false, true},
+        {"hanging_draw", "hung", true, true},
+        {"unserved_slot", "crashed", false, true},
+        {"no_exports", "failed", false, false},
+    };
+    for (const auto& c : cases) {
+        ServeChild child(fixturePath(c.fixture), "1");
+        json::object message = child.next();
+        if (c.afterAFrame) {
+            ASSERT_EQ(message.at("is"), "ready") << c.fixture;
+            child.send({{"do", "variables"}, {"variables", json::object{}}});
+            message = child.next();
+        }
+        ASSERT_EQ(message.at("is"), c.is) << c.fixture << ": " << json::serialize(message);
+        const std::string error(message.at("error").as_string());
+        EXPECT_FALSE(error.empty()) << c.fixture;
+        if (!c.checkSaysSo) continue;
+        const ProgramRun check = runGaugehost({"check", fixturePath(c.fixture), "--timeout", "1"});
+        EXPECT_NE(check.out.find(error), std::string::npos) << c.fixture << ": \"" << error << "\" not in\n" << check.out;
+    }
+}
+
+}  // namespace
+}  // namespace gaugehost_test

@@ -1,0 +1,195 @@
+// The panel: each gauge on a canvas of its own at an integer zoom, crisp,
+// side by side, with its status, its mouse areas (overlay, hover hints,
+// clicks) and its captures.
+import { element } from "./dom.js";
+import { Request } from "./protocol.js";
+import { gaugeLabel, listen, state } from "./state.js";
+
+const zooms = { lowest: 1, highest: 8 };
+let zoom = 4;
+let overlay = false;
+const hovered = new Map();      // gauge -> area under the mouse
+
+function hex(value) {
+    return "0x" + (value >>> 0).toString(16).toUpperCase();
+}
+
+function areaAt(gauge, x, y) {
+    return (gauge.areas ?? []).find(({ box: [left, top, width, height] }) =>
+        x >= left && y >= top && x < left + width && y < top + height);
+}
+
+// The gauge's newest frame at 1x, as a canvas of its own.
+function frameCanvas(index) {
+    const frame = state.frames[index];
+    if (!frame) return null;
+    const canvas = element("canvas", { width: frame.width, height: frame.height });
+    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(frame.pixels), frame.width, frame.height), 0, 0);
+    return canvas;
+}
+
+function renderCommand(index) {
+    const gauge = state.gauges[index];
+    const settings = state.variables
+        .filter((variable) => variable.readers[index] !== undefined && variable.value !== 0)
+        .map((variable) => ` --set ${variable.token}=${variable.value}`)
+        .join("");
+    const name = gaugeLabel(index).replace(/\.gau$/i, "");
+    return `./gaugehost render ${gauge.module}${settings} -o ${name}.png`;
+}
+
+function download(canvas, name) {
+    element("a", { href: canvas.toDataURL("image/png"), download: name }).click();
+}
+
+export function startPanel(root, send) {
+    const flagsField = element("input", { id: "click-flags", placeholder: "area's own", size: 10,
+                                          title: "Flags word passed to a handler: empty for the area's own" });
+    const zoomLabel = element("span", { id: "zoom-label" });
+    const overlayBox = element("input", { type: "checkbox", id: "overlay" });
+    const setZoom = (value) => {
+        zoom = Math.min(zooms.highest, Math.max(zooms.lowest, value));
+        zoomLabel.textContent = `${zoom}x`;
+        build();
+    };
+    const toolbar = element("div", { className: "toolbar" },
+        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => setZoom(zoom - 1) }),
+        zoomLabel,
+        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => setZoom(zoom + 1) }),
+        element("label", {}, overlayBox, " mouse areas (m)"),
+        element("label", {}, "click flags ", flagsField),
+        element("button", { textContent: "Panel PNG", onclick: () => download(panelCanvas(), "panel.png") }));
+    const gauges = element("div", { className: "gauges" });
+    root.append(toolbar, gauges);
+    overlayBox.addEventListener("change", () => {
+        overlay = overlayBox.checked;
+        state.gauges.forEach((_, index) => draw(index));
+    });
+    document.addEventListener("keydown", (event) => {
+        if (event.target instanceof HTMLInputElement) return;
+        if (event.key === "+" || event.key === "=") setZoom(zoom + 1);
+        else if (event.key === "-") setZoom(zoom - 1);
+        else if (event.key >= "1" && event.key <= "8") setZoom(Number(event.key));
+        else if (event.key === "m") overlayBox.click();
+    });
+
+    const views = [];
+
+    function build() {
+        gauges.replaceChildren();
+        views.length = 0;
+        state.gauges.forEach((gauge, index) => {
+            const canvas = element("canvas", { className: "gauge" });
+            canvas.dataset.gauge = index;
+            const title = element("div", { className: "title" });
+            const error = element("div", { className: "error" });
+            const hint = element("div", { className: "hint" });
+            const command = element("code", { className: "command" });
+            const restart = element("button", { textContent: "Restart", onclick: () => send(Request.restart(index)) });
+            const capture = element("button", {
+                textContent: "PNG",
+                onclick: () => { const frame = frameCanvas(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
+            });
+            const view = element("figure", { className: "view" }, title, canvas, error, hint,
+                                 element("div", { className: "buttons" }, restart, capture), command);
+            view.dataset.gauge = index;
+            canvas.addEventListener("mousemove", (event) => hover(index, event));
+            canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });
+            canvas.addEventListener("click", (event) => click(index, event));
+            views[index] = { view, canvas, title, error, hint, command };
+            gauges.append(view);
+            describe(index);
+        });
+    }
+
+    function gaugePoint(index, event) {
+        return { x: Math.floor(event.offsetX / zoom), y: Math.floor(event.offsetY / zoom) };
+    }
+
+    function hover(index, event) {
+        const { x, y } = gaugePoint(index, event);
+        const area = areaAt(state.gauges[index], x, y);
+        const { canvas, hint } = views[index];
+        canvas.style.cursor = area ? "pointer" : "default";
+        if (area !== hovered.get(index)) {
+            if (area) hovered.set(index, area); else hovered.delete(index);
+            draw(index);
+        }
+        hint.textContent = area
+            ? `area ${area.index} · box ${area.box.join(", ")} · cursor ${area.cursor} · flags ${hex(area.flags)} · handler ${area.handler}`
+            : `(${x}, ${y})`;
+    }
+
+    function click(index, event) {
+        const { x, y } = gaugePoint(index, event);
+        const text = flagsField.value.trim();
+        const flags = text === "" ? null : Number(text);
+        send(Request.click(index, x, y, Number.isFinite(flags) ? flags : null));
+    }
+
+    function describe(index) {
+        const view = views[index];
+        if (!view) return;
+        const gauge = state.gauges[index];
+        view.view.dataset.status = gauge.status;
+        view.title.textContent = [gauge.name, gaugeLabel(index), gauge.status].filter(Boolean).join(" · ");
+        view.title.title = gauge.module;
+        view.error.textContent = gauge.error ?? "";
+        view.command.textContent = renderCommand(index);
+        draw(index);
+    }
+
+    function draw(index) {
+        const view = views[index];
+        const gauge = state.gauges[index];
+        if (!view || !gauge) return;
+        const frame = state.frames[index];
+        const width = frame?.width || gauge.width || 32, height = frame?.height || gauge.height || 32;
+        const ratio = window.devicePixelRatio || 1;
+        const { canvas } = view;
+        canvas.style.width = `${width * zoom}px`;
+        canvas.style.height = `${height * zoom}px`;
+        const scale = zoom * ratio;
+        if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
+        if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);
+        const context = canvas.getContext("2d");
+        context.imageSmoothingEnabled = false;
+        context.fillStyle = "#000";
+        context.fillRect(0, 0, canvas.width, canvas.height);
+        const picture = gauge.status === "crashed" ? null : frameCanvas(index);
+        if (picture) context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+        context.lineWidth = Math.max(1, ratio);
+        for (const area of gauge.areas ?? []) {
+            const isHovered = area === hovered.get(index);
+            if (!overlay && !isHovered) continue;
+            const [left, top, boxWidth, boxHeight] = area.box;
+            context.strokeStyle = isHovered ? "#0ff" : "#ff0";
+            context.strokeRect(left * scale + 0.5, top * scale + 0.5, boxWidth * scale - 1, boxHeight * scale - 1);
+            context.fillStyle = context.strokeStyle;
+            context.font = `${10 * ratio}px monospace`;
+            context.fillText(String(area.index), left * scale + 2 * ratio, top * scale + 10 * ratio);
+        }
+    }
+
+    // Every gauge at 1x, side by side, tops aligned, as the panel shows them.
+    function panelCanvas() {
+        const pictures = state.gauges.map((_, index) => frameCanvas(index)).filter(Boolean);
+        const gap = 4;
+        const width = pictures.reduce((sum, picture) => sum + picture.width, 0) + gap * Math.max(0, pictures.length - 1);
+        const height = Math.max(1, ...pictures.map((picture) => picture.height));
+        const canvas = element("canvas", { width: Math.max(1, width), height });
+        const context = canvas.getContext("2d");
+        let left = 0;
+        for (const picture of pictures) {
+            context.drawImage(picture, left, 0);
+            left += picture.width + gap;
+        }
+        return canvas;
+    }
+
+    setZoom(zoom);
+    listen("gauges", build);
+    listen("gauge", (index) => (views[index] ? describe(index) : build()));
+    listen("frame", draw);
+    listen("variables", () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); }));
+}

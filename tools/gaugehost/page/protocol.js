@@ -1,0 +1,31 @@
+// The names of the messages between the page and the engine; the engine's
+// side, with every field, is engine/protocol.h.
+
+// From the engine ("is").
+export const Report = Object.freeze({
+    hello: "hello",
+    gauge: "gauge",
+    variables: "variables",
+    links: "links",
+    log: "log",
+    timing: "timing",
+    stopped: "stopped",
+});
+
+// To the engine ("do").
+export const Request = Object.freeze({
+    set: (token, value) => ({ do: "set", token, value }),
+    pin: (token, pinned) => ({ do: "pin", token, pinned }),
+    click: (gauge, x, y, flags) => ({ do: "click", gauge, x, y, flags }),
+    link: (event, token) => ({ do: "link", event, token }),
+    unlink: (event) => ({ do: "unlink", event }),
+    restart: (gauge) => ({ do: "restart", gauge }),
+    stop: () => ({ do: "stop" }),
+});
+
+// A binary message: u8 gauge, u8 0, u16 width, u16 height, u16 0, then RGBA.
+export function readFrame(buffer) {
+    const view = new DataView(buffer);
+    const width = view.getUint16(2, true), height = view.getUint16(4, true);
+    return { gauge: view.getUint8(0), width, height, pixels: new Uint8ClampedArray(buffer, 8, width * height * 4) };
+}

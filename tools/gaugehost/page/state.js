@@ -1,0 +1,85 @@
+// The one state the page shows: only the engine's messages change it. Each
+// part of the screen listens for the kinds of change it draws.
+import { Report } from "./protocol.js";
+
+export const logLength = 500;
+
+export const state = {
+    connected: false,
+    stopped: false,
+    rate: 0,
+    known: new Map(),       // token -> { name, unit, low, high }
+    gauges: [],             // index -> the engine's gauge record
+    frames: [],             // index -> { width, height, pixels }
+    variables: [],          // the engine's variable records, by token
+    links: [],
+    log: [],                // newest first, at most logLength
+    timing: null,
+};
+
+const listeners = new Map();
+
+export function listen(kind, listener) {
+    if (!listeners.has(kind)) listeners.set(kind, []);
+    listeners.get(kind).push(listener);
+}
+
+function changed(kind, detail) {
+    for (const listener of listeners.get(kind) ?? []) listener(detail);
+}
+
+export function applyReport(message) {
+    switch (message.is) {
+        case Report.hello:
+            state.rate = message.rate;
+            state.known = new Map(message.known.map((info) => [info.token, info]));
+            state.gauges = message.gauges;
+            state.variables = message.variables;
+            state.links = message.links;
+            changed("gauges");
+            changed("variables");
+            changed("links");
+            break;
+        case Report.gauge:
+            state.gauges[message.index] = message;
+            changed("gauge", message.index);
+            break;
+        case Report.variables:
+            state.variables = message.variables;
+            changed("variables");
+            break;
+        case Report.links:
+            state.links = message.links;
+            changed("links");
+            break;
+        case Report.log:
+            state.log = [...message.entries.reverse(), ...state.log].slice(0, logLength);
+            changed("log", message.entries);
+            break;
+        case Report.timing:
+            state.timing = message;
+            changed("timing");
+            break;
+        case Report.stopped:
+            state.stopped = true;
+            changed("connection");
+            break;
+    }
+}
+
+export function applyFrame(frame) {
+    state.frames[frame.gauge] = frame;
+    changed("frame", frame.gauge);
+}
+
+export function setConnected(connected) {
+    state.connected = connected;
+    changed("connection");
+}
+
+// "velmira.gau" for gauge 0, as the log and the variables name it.
+export function gaugeLabel(index) {
+    const gauge = state.gauges[index];
+    if (!gauge) return `gauge ${index}`;
+    return gauge.module.split(/[\\/]/).pop();
+}

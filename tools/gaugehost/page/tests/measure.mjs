@@ -1,0 +1,126 @@
+// Measures `gaugehost serve` with the five gauges, as the README reports it
+// (a benchmark, not a test): start to first frame on the page, the CPU the
+// engine and its children use at the frame rate while two sliders are dragged,
+// the frames that reach the page, and click-to-log latency.
+//   node tools/gaugehost/page/tests/measure.mjs
+import { readFileSync, readdirSync } from "node:fs";
+
+import { distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+
+const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+const seconds = 10;
+const ticksPerSecond = 100;
+
+// CPU seconds used so far by the processes of the tests' Wine prefix whose
+// command line matches.
+function cpuSeconds(matches) {
+    let ticks = 0;
+    for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+        try {
+            const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+            if (!environment.includes(`WINEPREFIX=${winePrefix}`)) continue;
+            const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+            if (!matches(command)) continue;
+            const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+            ticks += Number(fields[11]) + Number(fields[12]);
+        } catch {
+            // The process has ended.
+        }
+    }
+    return ticks / ticksPerSecond;
+}
+const engineAndChildren = (command) => command.includes("gaugehost.exe") && !command.includes("wine-run");
+const wineserver = (command) => command.includes("wineserver");
+
+const started = performance.now();
+const serve = await startServe(modules);
+const addressed = performance.now();
+const browser = await startBrowser();
+const page = await browser.newPage();
+await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
+await page.goto(serve.address.href);
+await page.waitForFunction((count) => {
+    const canvases = [...document.querySelectorAll("canvas.gauge")];
+    return canvases.length === count && canvases.every((canvas) => {
+        const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        return pixels.some((value, index) => index % 4 !== 3 && value !== 0);
+    });
+}, { timeout: 30000, polling: 10 }, modules.length);
+const firstFrames = performance.now();
+console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
+console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
+
+// CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver].
+async function cpuPercent() {
+    const before = [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)];
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    return [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)].map((after, index) =>
+        ((after - before[index]) / seconds * 100).toFixed(1));
+}
+const steady = await cpuPercent();
+console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: engine and children ` +
+            `${steady[0]} % of one core, wineserver ${steady[1]} %`);
+
+// The speed and height sliders are dragged every 1/30 s, as a hand on the
+// page would; the page's socket frames are counted through the browser's own
+// network events.
+const network = await page.createCDPSession();
+await network.send("Network.enable");
+const frames = [0, 0, 0, 0, 0];
+network.on("Network.webSocketFrameReceived", ({ response }) => {
+    if (response.opcode === 2) ++frames[Buffer.from(response.payloadData, "base64")[0]];
+});
+await page.evaluate(() => {
+    let step = 0;
+    const drag = (token, value) => {
+        const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
+        slider.value = value;
+        slider.dispatchEvent(new Event("input"));
+    };
+    window.dragging = setInterval(() => {
+        ++step;
+        drag(61, (step * 7) % 3000);
+        drag(73, (step * 3) % 3000);
+    }, 1000 / 30);
+});
+await new Promise((resolve) => setTimeout(resolve, 1000));
+const framesBefore = [...frames];
+const dragging = await cpuPercent();
+const framesAfter = [...frames];
+await page.evaluate(() => clearInterval(window.dragging));
+console.log(`CPU over ${seconds} s, speed and height dragged every frame: engine and children ` +
+            `${dragging[0]} % of one core, wineserver ${dragging[1]} %`);
+console.log(`frames a second reaching the page, per gauge: ${framesAfter.map((count, index) =>
+    ((count - framesBefore[index]) / seconds).toFixed(1)).join(", ")}`);
+const timing = await page.$$eval("#timing caption", (captions) => captions.map((caption) => caption.textContent));
+console.log(timing.join("\n"));
+
+// Click to log line: the time from the click to the line on the page.
+const latencies = [];
+for (let i = 0; i < 20; ++i) {
+    latencies.push(await page.evaluate(() => new Promise((resolve) => {
+        const list = document.querySelector("#log .entries");
+        const before = list.children.length;
+        const clicked = performance.now();
+        const observer = new MutationObserver(() => {
+            if (list.children.length > before && list.querySelector(".text").textContent.startsWith("sendEvent")) {
+                observer.disconnect();
+                resolve(performance.now() - clicked);
+            }
+        });
+        observer.observe(list, { childList: true });
+        // The 15A box, at zoom 4.
+        const target = document.querySelector('canvas[data-gauge="2"]');
+        const rect = target.getBoundingClientRect();
+        target.dispatchEvent(new MouseEvent("click", { clientX: rect.left + 82, clientY: rect.top + 402, bubbles: true }));
+    })));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+}
+console.log(`click latencies in order: ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
+latencies.sort((a, b) => a - b);
+console.log(`click to log line over ${latencies.length} clicks: median ${latencies[10].toFixed(1)} ms, ` +
+            `worst ${latencies.at(-1).toFixed(1)} ms`);
+
+await page.click("#stop");
+console.log(`exit status after Stop: ${await serve.ended}`);
+await browser.close();
