@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "commands/commands.h"
@@ -61,8 +63,11 @@ How frames are composed:
   With these, the height readout's pointer row shows the middle rows of its
   000 and 00 labels at 0 ft.
 
-Exit status: 0 done (check: all clean), 1 check found faults, 2 bad input,
-3 the module crashed or did not return.
+Exit status: 0 done (check: no module has a fault), 1 check found faults,
+2 bad input (a missing file, a folder, no PE file, a module the host could
+not load or drive), 3 module code crashed or did not return, 4 gaugehost
+itself failed (out of memory, or a defect of the tool: a fault outside
+module code, reported as "gaugehost defect" with its address).
 )";
 
 void reportCrash(const Crash& crash, const std::string& step) {
@@ -107,5 +112,11 @@ int main(int argc, char** argv) {
     } catch (const HostError& error) {
         std::fprintf(stderr, "gaugehost: %s\n", error.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "gaugehost: out of memory\n");
+        return defectStatus;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "gaugehost: gaugehost defect: unexpected exception: %s\n", error.what());
+        return defectStatus;
     }
 }

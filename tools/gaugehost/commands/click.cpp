@@ -39,8 +39,7 @@ int runClick(const Words& words) {
     const std::size_t before = services.calls.size();
     panel::Point point{x, y};
     const panel::u32 passed = flagsText ? panel::u32(flags) : area->rect->flags;
-    guarded("handler of mouse area " + std::to_string(area->entry),
-            [&] { return area->rect->handler(&point, passed); });
+    guarded("handler of mouse area " + std::to_string(area->entry), area->rect->handler, &point, passed);
     for (std::size_t i = before; i < services.calls.size(); ++i) std::printf("%s\n", describe(services.calls[i]).c_str());
     if (services.calls.size() == before)
         std::printf("mouse area %zu: the handler asked nothing of the host\n", area->entry);

@@ -23,7 +23,7 @@ int travelled(double value, double first, double last, int imageSize, int window
     return floorOf(t * travel);
 }
 
-Picture pictureOf(HMODULE module, u32 id, const char* role, const ElementHeader& element) {
+Picture pictureOf(const LoadedModule& module, u32 id, const char* role, const ElementHeader& element) {
     auto bitmap = findBitmap(module, int(id));
     if (!bitmap) throw HostError(nameOf(element) + " has no " + role + " bitmap " + std::to_string(id));
     return decode(*bitmap);
@@ -31,7 +31,7 @@ Picture pictureOf(HMODULE module, u32 id, const char* role, const ElementHeader&
 
 }  // namespace
 
-Scene::Scene(HMODULE module, const ElementTree& tree) {
+Scene::Scene(const LoadedModule& module, const ElementTree& tree) {
     for (const Element& element : tree.elements) {
         const ElementHeader& header = *element.header;
         Pictures pictures;

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "gate.h"
 #include "host_error.h"
 
 namespace gaugehost {
@@ -33,6 +36,8 @@ std::string describe(const Crash& crash) {
         base = base.substr(base.find_last_of("\\/") + 1);
         where = base + "+" + hex(static_cast<unsigned long>(static_cast<const char*>(crash.address) -
                                                            reinterpret_cast<const char*>(image)));
+    } else {
+        where += ", outside every loaded image";
     }
     return std::string(name) + " (" + hex(crash.code) + ") at " + where;
 }
@@ -48,10 +53,46 @@ bool watching = false;
 CrashReport crashReport = nullptr;
 void (*stepListener)(const std::string&) = nullptr;
 
-LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
+void reportDefect(const Crash& crash, const std::string& step) {
+    std::fprintf(stderr, "gaugehost: gaugehost defect: %s%s%s; a fault of the tool, not of the module\n",
+                 describe(crash).c_str(), step.empty() ? "" : " after ", step.c_str());
+    std::fflush(stderr);
+}
+
+void reportBreach(const std::string& step, const std::string& breach) {
+    static std::set<std::string> told;
+    if (!told.insert(step + breach).second) return;
+    std::fprintf(stderr, "gaugehost: %s %s\n", step.c_str(), breach.c_str());
+    std::fflush(stderr);
+}
+
+DefectReport defectReport = reportDefect;
+BreachReport breachReport = reportBreach;
+
+// Faults that end a call; the rest (debug output, thread names) are notices.
+bool fatal(DWORD code) {
+    return (code & 0xF0000000u) == 0xC0000000u || code == EXCEPTION_BREAKPOINT || code == EXCEPTION_SINGLE_STEP ||
+           code == EXCEPTION_GUARD_PAGE || code == EXCEPTION_DATATYPE_MISALIGNMENT;
+}
+
+// Called before any frame handler, on whatever stack the module left: a
+// fault of module code ends the process here, whatever it did to the stack.
+LONG WINAPI moduleFault(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (!gate::moduleRuns() || !fatal(record.ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
     crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
     TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (gate::moduleRuns()) {
+        crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    defectReport({record.ExceptionCode, record.ExceptionAddress}, currentStep);
+    TerminateProcess(GetCurrentProcess(), defectStatus);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -74,6 +115,7 @@ void install(CrashReport crashed, OverrunReport overran, double stepLimitSeconds
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     crashReport = crashed;
     SetUnhandledExceptionFilter(unhandled);
+    AddVectoredExceptionHandler(1, moduleFault);
     if (stepLimitSeconds > 0) std::thread(watch, overran, stepLimitSeconds).detach();
 }
 
@@ -98,6 +140,10 @@ std::string current() {
 }
 
 void onStep(void (*listener)(const std::string& step)) { stepListener = listener; }
+
+void onDefect(DefectReport defect) { defectReport = defect; }
+void onBreach(BreachReport breach) { breachReport = breach; }
+void breached(const std::string& step, const std::string& breach) { breachReport(step, breach); }
 
 }  // namespace guard
 }  // namespace gaugehost

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace gaugehost {
 
@@ -53,15 +54,17 @@ Frame enlarge(const Frame& frame, int factor) {
 
 void outlineAreas(Frame& frame, const MouseTable& table, int factor) {
     auto outline = [&](const panel::Box& box, Rgba colour) {
-        const int left = box.x * factor, top = box.y * factor;
-        const int right = (box.x + box.width) * factor - 1, bottom = (box.y + box.height) * factor - 1;
-        for (int row = std::max(top, 0); row <= std::min(bottom, frame.height - 1); ++row)
-            for (int column = std::max(left, 0); column <= std::min(right, frame.width - 1); ++column) {
+        // In 64 bits: a module's box may lie anywhere a 32-bit word can say.
+        using Wide = std::int64_t;
+        const Wide left = Wide(box.x) * factor, top = Wide(box.y) * factor;
+        const Wide right = (Wide(box.x) + box.width) * factor - 1, bottom = (Wide(box.y) + box.height) * factor - 1;
+        for (Wide row = std::max<Wide>(top, 0); row <= std::min<Wide>(bottom, frame.height - 1); ++row)
+            for (Wide column = std::max<Wide>(left, 0); column <= std::min<Wide>(right, frame.width - 1); ++column) {
                 const bool edge = row == top || row == bottom || column == left || column == right;
                 if (edge)
-                    frame.at(column, row) = colour;
+                    frame.at(int(column), int(row)) = colour;
                 else
-                    tint(frame.at(column, row), colour, 56);
+                    tint(frame.at(int(column), int(row)), colour, 56);
             }
     };
     if (table.parent) {
