@@ -199,7 +199,7 @@ std::string typeName(u32 type) {
 void printResources(const LoadedModule& module) {
     std::printf("resources:\n");
     for (const ResourceEntry& entry : module.file().resources()) {
-        std::printf("  %-8s %-13s language %s, %u bytes", typeName(entry.type).c_str(),
+        std::printf("  %-8s %-15s language %s, %u bytes", typeName(entry.type).c_str(),
                     (entry.named ? "\"" + entry.name + "\"" : resourceId(entry.id)).c_str(), hex(entry.language).c_str(),
                     entry.size);
         if (entry.type == std::uintptr_t(RT_BITMAP) && !entry.named)

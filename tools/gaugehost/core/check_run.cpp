@@ -70,7 +70,7 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
                                                      "; a fault of the tool, not of the module"});
             ended = true;
         } else if (kind == "crash") {
-            report.findings.push_back({"crash", step + " crashed: " + rest});
+            report.findings.push_back({"crash", step + " crashed: " + rest, step});
             ended = true;
         } else if (kind == "done" || kind == "stopped") {
             ended = true;
@@ -81,9 +81,9 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
     if (hung) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", timeout);
-        report.findings.push_back({"hang", step + " did not return within " + seconds + " s"});
+        report.findings.push_back({"hang", step + " did not return within " + seconds + " s", step});
     } else if (!ended) {
-        report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode)});
+        report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode), step});
     }
     return report;
 }

@@ -29,7 +29,10 @@ std::string describe(const Crash& crash) {
     std::string where = hex(reinterpret_cast<std::uintptr_t>(crash.address));
     HMODULE image = nullptr;
     char file[MAX_PATH] = {};
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    MEMORY_BASIC_INFORMATION info{};
+    const bool mapped = VirtualQuery(crash.address, &info, sizeof info) && info.Type == MEM_IMAGE;
+    if (mapped &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(crash.address), &image) &&
         GetModuleFileNameA(image, file, sizeof file)) {
         std::string base = file;

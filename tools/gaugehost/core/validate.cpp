@@ -60,6 +60,7 @@ public:
                            "ImportTable");
         }
         const Linkage& linkage = *module_.linkage();
+        checking("Linkage", &linkage);
         if (linkage.moduleId != moduleIdentifier)
             find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13", &linkage, "Linkage");
         expectCode(reinterpret_cast<const void*>(linkage.onModuleInit), "Linkage's onModuleInit");
@@ -75,12 +76,20 @@ public:
     }
 
 private:
+    // A finding about `record` at `where`; by default about the record being checked now.
     void find(const std::string& check, const std::string& message, const void* where = nullptr,
               const std::string& record = "") {
+        if (record.empty()) where = where ? where : checking_.where;
         std::optional<std::uint32_t> offset;
         if (where && module_.inImage(where, 1)) offset = module_.rva(where);
-        report_({check, prefix_ + message, record, offset});
+        report_({check, prefix_ + message, record.empty() ? checking_.record : record, offset});
     }
+
+    struct Location {
+        std::string record;
+        const void* where = nullptr;
+    };
+    void checking(const std::string& record, const void* where) { checking_ = {record, where}; }
 
     void expectWritable(const void* address, std::size_t size, const std::string& what) {
         if (!LoadedModule::writable(address, size))
@@ -132,6 +141,7 @@ private:
 
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
         if (named) prefix_ = "gauge at " + module_.describe(&gauge) + ": ";
+        checking("the gauge header", &gauge);
         expectWritable(&gauge, sizeof gauge, "the gauge header");
         if (gauge.version != gaugeHeaderVersion)
             find("header", "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
@@ -170,6 +180,7 @@ private:
         for (const Element& element : tree_.elements) {
             const ElementHeader& header = *element.header;
             const std::string name = nameOf(header);
+            checking(name, &header);
             expectWritable(&header, element.size, name);
             if (header.children)
                 expectWritable(header.children, (element.childCount + 1) * sizeof(ElementHeader*), "children list of " + name);
@@ -224,6 +235,7 @@ private:
 
     // The calls one routine made, checked against what the host expects of it.
     void expectCalls(const std::string& routine, std::size_t from, int forward, std::vector<u32> args) {
+        checking(routine, nullptr);
         const auto& calls = services_->calls;
         int forwards = 0;
         bool afterForward = false;
@@ -348,6 +360,7 @@ private:
             expectWritable(table, walk.entries * sizeof(MouseRect), "the mouse table");
         for (const MouseArea& area : walk.areas) {
             const std::string name = "mouse area " + std::to_string(area.entry);
+            checking(name, area.rect);
             if (!area.rect->handler)
                 find("mouse", name + " (a Child entry) has no handler");
             else if (!module_.executable(reinterpret_cast<const void*>(area.rect->handler)))
@@ -371,6 +384,7 @@ private:
     // During a value callback or a handler the host expects only requests,
     // events and variable refreshes.
     void expectGaugeCalls(const std::string& what, std::size_t from, bool callback) {
+        checking(what, nullptr);
         for (std::size_t i = from; i < services_->calls.size(); ++i) {
             const int slot = services_->calls[i].slot;
             const bool allowed = slot == RefreshVariable || (!callback && (slot == SendEvent || slot == PanelRequest));
@@ -444,6 +458,7 @@ private:
     const LoadedModule& module_;
     const FindingSink& report_;
     std::string prefix_;
+    Location checking_;
     ElementTree tree_;
     int backgroundWidth_ = 0, backgroundHeight_ = 0;
     HostServices* services_ = nullptr;
