@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "core/guard.h"
 #include "core/host_error.h"
+#include "core/supervisor.h"
 
 namespace {
 
@@ -105,8 +106,13 @@ int main(int argc, char** argv) {
         if (name == "__check-module") return runCheckChild(words);
         for (const Command& command : commands)
             if (name == command.name) {
+                // check runs each module in a child of its own; the others run in one child.
+                if (command.run != runCheck && !supervisor::supervised()) return supervisor::runSupervised();
+                supervisor::attach();
                 guard::install(reportCrash, reportOverrun, 10);
-                return command.run(words);
+                const int status = command.run(words);
+                supervisor::finished();
+                return status;
             }
         throw HostError("unknown command \"" + name + "\" (gaugehost help lists them)");
     } catch (const HostError& error) {

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -55,6 +57,15 @@ std::chrono::steady_clock::time_point started;
 bool watching = false;
 CrashReport crashReport = nullptr;
 void (*stepListener)(const std::string&) = nullptr;
+char* mirrored = nullptr;
+std::size_t mirroredSize = 0;
+
+void copyStep(const std::string& name) {
+    if (!mirrored) return;
+    const std::size_t length = std::min(name.size(), mirroredSize - 1);
+    std::memcpy(mirrored, name.data(), length);
+    mirrored[length] = '\0';
+}
 
 void reportDefect(const Crash& crash, const std::string& step) {
     std::fprintf(stderr, "gaugehost: gaugehost defect: %s%s%s; a fault of the tool, not of the module\n",
@@ -128,6 +139,7 @@ void step(const std::string& name) {
         currentStep = name;
         started = std::chrono::steady_clock::now();
         watching = true;
+        copyStep(name);
     }
     if (stepListener) stepListener(name);
 }
@@ -135,6 +147,7 @@ void step(const std::string& name) {
 void idle() {
     std::lock_guard<std::mutex> held(lock);
     watching = false;
+    copyStep("");
 }
 
 std::string current() {
@@ -143,6 +156,12 @@ std::string current() {
 }
 
 void onStep(void (*listener)(const std::string& step)) { stepListener = listener; }
+
+void mirror(char* buffer, std::size_t size) {
+    std::lock_guard<std::mutex> held(lock);
+    mirrored = buffer;
+    mirroredSize = size;
+}
 
 void onDefect(DefectReport defect) { defectReport = defect; }
 void onBreach(BreachReport breach) { breachReport = breach; }

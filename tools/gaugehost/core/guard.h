@@ -5,6 +5,7 @@
 // a defect of gaugehost itself and reported as such.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace gaugehost {
@@ -45,6 +46,10 @@ void step(const std::string& name);
 // Module code has returned; nothing is watched until the next step.
 void idle();
 std::string current();
+
+// Copies the name of the step that runs into `buffer` (zero-terminated,
+// cut to fit) and clears it when module code returns.
+void mirror(char* buffer, std::size_t size);
 
 // Announces steps to a listener as they start (the check's child writes them out).
 void onStep(void (*listener)(const std::string& step));

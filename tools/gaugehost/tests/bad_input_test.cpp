@@ -65,6 +65,7 @@ TEST_F(BadInput, EachGetsOneLineAndANonZeroExitAndLeavesNoPng) {
         {{"render", fixturePath("crashing_update"), "-o", png}, "onUpdate crashed: access violation (0xC0000005)"},
         {{"render", fixturePath("jumps_to_null"), "-o", png},
          "onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image"},
+        {{"render", fixturePath("wrecks_stack"), "-o", png}, "onUpdate ended the process without a report, exit status 0x"},
         {{"render", velmira}, "-o FILE.png is required"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
     };

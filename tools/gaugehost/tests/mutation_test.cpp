@@ -1,7 +1,8 @@
 // Corrupted copies of the shipped modules, each run through check, inspect and
 // render as a user runs them: whatever the bytes say, every run ends within
 // its time with a defined exit status, a bounded output, no PNG left behind
-// on failure, and never a fault of gaugehost's own.
+// on failure, and never a fault of gaugehost's own; and what check calls
+// clean, the others can load and drive.
 //
 // The copies are made from a seed (GAUGEHOST_MUTATION_SEED, default 9) and
 // each copy's index alone, so that a failure names the copy that shows it;
@@ -147,8 +148,11 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
                 {"inspect", {"inspect", mutant.path}, {0, 2, 3}, 1500},
                 {"render", {"render", mutant.path, "-o", png}, {0, 2, 3}, 4},
             };
+            // One verdict: a module that check calls clean, inspect and render can load and drive.
+            int checkStatus = -1;
             for (const auto& run : runs) {
                 const ProgramRun result = runGaugehost(run.arguments, 30);
+                if (checkStatus < 0) checkStatus = result.exitCode;
                 const std::string what = std::string(run.command) + " of " + mutant.module + " mutant " +
                                          std::to_string(mutant.index) + " (GAUGEHOST_MUTATION_SEED=" + std::to_string(seed) +
                                          ")";
@@ -163,6 +167,7 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
                 EXPECT_EQ(result.err.find("gaugehost defect"), std::string::npos) << what << ":\n" << result.err;
                 EXPECT_LE(lines(result.out) + lines(result.err), run.mostLines) << what << ":\n" << result.out << result.err;
                 if (std::string(run.command) == "render") EXPECT_EQ(pngLeft, result.exitCode == 0) << what;
+                if (checkStatus == 0) EXPECT_EQ(result.exitCode, 0) << what << ", which check calls clean:\n" << result.err;
             }
             std::remove(mutant.path.c_str());
         }
