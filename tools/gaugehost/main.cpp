@@ -19,11 +19,16 @@ using namespace gaugehost;
 
 const char* const help = R"(usage: gaugehost COMMAND ...
 
-  check MODULE.gau... [--json] [--timeout S]
+  check MODULE.gau... [--json] [--timeout S] [--rules ID,...]
+  check --list-rules
       Validates each module against the host interface, each in a child
       process: a module that crashes, or whose call does not return within
       S seconds (default 2), is reported and the check goes on. One line per
-      finding, then a summary; exit 0 when every module is clean, 1 otherwise.
+      finding, then a summary; exit 0 when no module has a fault, 1
+      otherwise. Each finding has a rule id and is a fault or a note (a note
+      leaves the module clean); --rules keeps only the rules named, and
+      --list-rules lists them all. --json: the same as one JSON object, its
+      layout named by "schema".
   inspect MODULE.gau
       The module as a data sheet: linkage, gauge header, element tree with
       every non-zero field, mouse table as installed, resources, version block.
