@@ -3,6 +3,7 @@
 #include <float.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -101,6 +102,11 @@ constexpr Command commands[] = {
 int main(int argc, char** argv) {
     // The host runs its gauges with the x87 unit at 53-bit precision.
     _controlfp(_PC_53, _MCW_PC);
+    // An exception that no command catches (one thrown in a worker thread) is a failure of the tool's own.
+    std::set_terminate([] {
+        std::fputs("gaugehost: gaugehost defect: an exception that nothing catches\n", stderr);
+        std::_Exit(defectStatus);
+    });
     const std::string name = argc > 1 ? argv[1] : "";
     const Words words(argv + (argc > 1 ? 2 : 1), argv + argc);
     if (name.empty() || name == "help" || name == "--help" || name == "-h") {

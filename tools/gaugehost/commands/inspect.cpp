@@ -36,8 +36,6 @@ std::string exact(double value) {
     return text;
 }
 
-// A resource id as every id reads in this sheet: hex, the decimal in brackets.
-std::string resourceId(u32 id) { return hex(id) + " (" + std::to_string(id) + ")"; }
 
 // One line of "name value" pairs, leaving out the zero ones.
 class Fields {
@@ -200,7 +198,7 @@ void printResources(const LoadedModule& module) {
     std::printf("resources:\n");
     for (const ResourceEntry& entry : module.file().resources()) {
         std::printf("  %-8s %-15s language %s, %u bytes", typeName(entry.type).c_str(),
-                    (entry.named ? "\"" + entry.name + "\"" : resourceId(entry.id)).c_str(), hex(entry.language).c_str(),
+                    (entry.named ? "\"" + entry.name + "\"" : resourceIdText(entry.id)).c_str(), hex(entry.language).c_str(),
                     entry.size);
         if (entry.type == std::uintptr_t(RT_BITMAP) && !entry.named)
             if (auto bitmap = findBitmap(module, int(entry.id)); bitmap && bitmap->size >= sizeof(BITMAPINFOHEADER)) {

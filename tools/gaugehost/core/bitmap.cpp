@@ -1,5 +1,6 @@
 #include "bitmap.h"
 
+#include "element_tree.h"
 #include "host_error.h"
 #include "loaded_module.h"
 
@@ -37,7 +38,7 @@ std::string bitmapProblem(const BitmapResource& bitmap) {
 
 Picture decode(const BitmapResource& bitmap) {
     if (std::string problem = bitmapProblem(bitmap); !problem.empty())
-        throw HostError("bitmap " + std::to_string(bitmap.id) + " cannot be drawn: it " + problem);
+        throw HostError("bitmap " + resourceIdText(panel::u32(bitmap.id)) + " cannot be drawn: it " + problem);
     const BITMAPINFOHEADER& info = bitmap.info();
     auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap.bytes + info.biSize);
     const BYTE* rows = bitmap.bytes + info.biSize + 256 * sizeof(RGBQUAD);

@@ -25,7 +25,7 @@ int travelled(double value, double first, double last, int imageSize, int window
 
 Picture pictureOf(const LoadedModule& module, u32 id, const char* role, const ElementHeader& element) {
     auto bitmap = findBitmap(module, int(id));
-    if (!bitmap) throw HostError(nameOf(element) + " has no " + role + " bitmap " + std::to_string(id));
+    if (!bitmap) throw HostError(nameOf(element) + " has no " + role + " bitmap " + resourceIdText(id));
     return decode(*bitmap);
 }
 

@@ -190,11 +190,11 @@ private:
 
             auto bitmap = findBitmap(module_, int(header.resourceId));
             if (!bitmap) {
-                find("bitmap", name + ": no bitmap resource " + std::to_string(header.resourceId));
+                find("bitmap", name + ": no bitmap resource " + resourceIdText(header.resourceId));
                 continue;
             }
             if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
-                find("bitmap", "bitmap " + std::to_string(header.resourceId) + " " + problem);
+                find("bitmap", "bitmap " + resourceIdText(header.resourceId) + " " + problem);
                 continue;
             }
             const BITMAPINFOHEADER& info = bitmap->info();
@@ -205,7 +205,7 @@ private:
             }
             const bool windowed = header.kind == ElementKind::MovingImage || header.kind == ElementKind::Sprite;
             auto window = findBitmap(module_, int(header.resourceId + windowBitmapOffset));
-            const std::string windowId = std::to_string(header.resourceId + windowBitmapOffset);
+            const std::string windowId = resourceIdText(header.resourceId + windowBitmapOffset);
             int areaWidth = info.biWidth, areaHeight = info.biHeight;
             if (!windowed) {
                 if (window) find("bitmap", name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");

@@ -34,7 +34,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"wrong_ordinals",
          {"ImportTable is exported as ordinal 2; the host expects ordinal 1 [exports]",
           "Linkage is exported as ordinal 1; the host expects ordinal 2 [exports]"}},
-        {"wrong_depth", {"bitmap 4096 has 4 bits per pixel; the host draws 8-bit bitmaps [bitmap]"}},
+        {"wrong_depth", {"bitmap 0x1000 (4096) has 4 bits per pixel; the host draws 8-bit bitmaps [bitmap]"}},
         {"crashing_update", {"onUpdate crashed: access violation (0xC0000005) at crashing_update.gau+0x"}},
         {"hanging_draw", {"onDraw did not return within 0.5 s [hang]"}},
         {"misordered_routines",
@@ -46,6 +46,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"clobbers_ebx", {"onUpdate clobbered ebx [convention]"}},
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
         {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
+        {"misplaced_version", {"a version block lies under resource 2; the host reads the one under id 1 [version]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -74,7 +75,7 @@ TEST(Check, JsonGivesEachFindingItsRuleSeverityAndLocation) {
     EXPECT_EQ(run.exitCode, 1);
     for (const std::string part : {
              "{\"schema\": 2, \"modules\": [",
-             "{\"rule\": \"bitmap\", \"severity\": \"fault\", \"message\": \"bitmap 4096 has 4 bits per pixel; the host draws "
+             "{\"rule\": \"bitmap\", \"severity\": \"fault\", \"message\": \"bitmap 0x1000 (4096) has 4 bits per pixel; the host draws "
              "8-bit bitmaps\", \"location\": {\"module\": ",
              "wrong_depth.gau\", \"record\": \"element 0x1000 (StaticImage)\", \"offset\": ",
              "\"clean\": true, \"faultCount\": 0, \"noteCount\": 0, \"findings\": []}",
@@ -87,12 +88,14 @@ TEST(Check, JsonGivesEachFindingItsRuleSeverityAndLocation) {
 TEST(Check, NotesLeaveAModuleClean) {
     const std::string renamed = scratchFolder() + "\\renamed.gau";
     ASSERT_TRUE(CopyFileA(gauge_test::modulePath("velmira").c_str(), renamed.c_str(), FALSE));
-    const ProgramRun run = runGaugehost({"check", renamed});
+    const ProgramRun run = runGaugehost({"check", renamed, fixturePath("overlapping_boxes")});
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("renamed.gau: note: the export directory names the module \"velmira.gau\", not \"renamed.gau\" "
-                           "as its file does [export-name]\nchecked 1 module: 1 clean, 0 with findings (0 findings, 1 note)\n"),
-              std::string::npos)
-        << run.out;
+    for (const std::string line : {
+             "renamed.gau: note: the export directory names the module \"velmira.gau\", not \"renamed.gau\" as its file "
+             "does [export-name]\n",
+             "overlapping_boxes.gau: note: mouse area 2 overlaps mouse area 1, which is hit first there [mouse-overlap]\n",
+             "checked 2 modules: 2 clean, 0 with findings (0 findings, 2 notes)\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }
 
 TEST(Check, RulesAreListedAndSelectedById) {

@@ -30,5 +30,12 @@ TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }
 
+TEST(Inspect, ShowsAModulesTextEscaped) {
+    const ProgramRun run = runGaugehost({"inspect", fixturePath("overlapping_boxes")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(": \"boxes\\x1B[2J\"\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace gaugehost_test
