@@ -11,9 +11,10 @@ void gaugehostGate(gaugehost::gate::Call* call);
 namespace gaugehost::gate {
 
 // cdecl, one argument: the Call. Pushes the host's callee-saved registers,
-// keeps its stack pointer in a global, moves 64 KiB down (touching each page,
-// so that the stack grows as Windows grows it), pushes the arguments, calls,
-// records what came back and returns on the host's own stack pointer.
+// keeps its stack pointer in a global, moves 64 KiB down (touching each page
+// the first time, below the thread's committed stack limit at fs:8, so that
+// the stack grows as Windows grows it), pushes the arguments, calls, records
+// what came back and returns on the host's own stack pointer.
 __attribute__((naked)) void gaugehostGateEntry() {
     asm(".globl _gaugehostGate\n"
         "_gaugehostGate:\n"
@@ -24,11 +25,15 @@ __attribute__((naked)) void gaugehostGateEntry() {
         "    mov 20(%esp), %eax\n"
         "    mov %eax, _gaugehostGateCall\n"
         "    mov %esp, _gaugehostGateHostStack\n"
+        "    lea -65536(%esp), %edx\n"
+        "    cmp %fs:8, %edx\n"
+        "    jae 5f\n"
         "    mov $16, %ecx\n"
         "1:  sub $4096, %esp\n"
         "    orl $0, (%esp)\n"
         "    dec %ecx\n"
         "    jnz 1b\n"
+        "5:  mov %edx, %esp\n"
         "    mov %ebx, 40(%eax)\n"
         "    mov %esi, 44(%eax)\n"
         "    mov %edi, 48(%eax)\n"

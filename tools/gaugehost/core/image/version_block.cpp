@@ -49,15 +49,14 @@ bool readNodes(const Bytes& bytes, std::vector<Node>& nodes, std::vector<std::st
         }
         Node parsed{narrow(node.slice(6, at - 6), (at - 6) / 2), {}, {}};
         at = aligned(at + 2);
+        // Text values count UTF-16 units; some writers count their bytes: either must fit the node.
         const std::uint64_t valueBytes = type == 1 ? 2ull * valueLength : valueLength;
-        if (valueBytes && !node.holds(at, valueBytes)) {
-            // Some writers count text values in bytes: take what the node holds.
-            if (type != 1 || !node.holds(at, valueLength)) {
-                problems.push_back("the value of \"" + parsed.key + "\" runs past its node in the version block");
-                return false;
-            }
+        const std::uint64_t room = at < node.size() ? node.size() - at : 0;
+        if (valueBytes > room && (type != 1 || valueLength > room)) {
+            problems.push_back("the value of \"" + parsed.key + "\" runs past its node in the version block");
+            return false;
         }
-        parsed.value = node.slice(at, std::min<std::uint64_t>(valueBytes, node.size() - std::min<std::uint64_t>(at, node.size())));
+        parsed.value = node.slice(at, std::min(valueBytes, room));
         at = aligned(at + parsed.value.size());
         parsed.children = at < node.size() ? node.slice(at, node.size() - at) : Bytes();
         nodes.push_back(parsed);
