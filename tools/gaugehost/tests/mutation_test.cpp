@@ -146,7 +146,7 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
             } runs[] = {
                 {"check", {"check", "--timeout", "2", mutant.path}, {0, 1, 2}, 300},
                 {"inspect", {"inspect", mutant.path}, {0, 2, 3}, 1500},
-                {"render", {"render", mutant.path, "-o", png}, {0, 2, 3}, 4},
+                {"render", {"render", mutant.path, "--hotspots", "-o", png}, {0, 2, 3}, 4},
             };
             // One verdict: a module that check calls clean, inspect and render can load and drive.
             int checkStatus = -1;
