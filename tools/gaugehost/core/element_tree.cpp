@@ -28,8 +28,6 @@ const char* kindName(ElementKind kind) {
     return "unknown kind";
 }
 
-std::string resourceIdText(u32 id) { return hex(id) + " (" + std::to_string(id) + ")"; }
-
 std::string nameOf(const ElementHeader& header) {
     return "element " + hex(header.resourceId) + " (" + kindName(header.kind) + ")";
 }

@@ -33,8 +33,6 @@ inline constexpr std::size_t mostFailures = 64;
 // Size of the record of `kind`, or 0 for a kind the host does not know.
 std::size_t recordSize(panel::ElementKind kind);
 const char* kindName(panel::ElementKind kind);
-// A resource id as every message reads it: "0x2000 (8192)".
-std::string resourceIdText(panel::u32 id);
 // "element 0x2000 (MovingImage)"
 std::string nameOf(const panel::ElementHeader& header);
 

@@ -37,6 +37,8 @@ std::string resourceString(const Bytes& tree, std::uint32_t offset) {
 
 }  // namespace
 
+std::string resourceIdText(std::uint32_t id) { return hex(id) + " (" + std::to_string(id) + ")"; }
+
 PeFile::PeFile(const std::string& path) : path_(path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(path + ": no such file");
@@ -159,26 +161,18 @@ void PeFile::readExports(std::uint32_t rva, std::uint32_t directorySize) {
     for (std::uint32_t i = 0; i < directory->NumberOfNames; ++i) {
         const std::uint32_t nameRva = *names.read<std::uint32_t>(4ull * i);
         const std::optional<std::string> name = imageText(nameRva);
-        if (!name) {
-            fault("export name " + std::to_string(i) + " (" + hex(nameRva) + ") is not a string in the file's sections");
-            continue;
-        }
+        if (!name)
+            return fault("export name " + std::to_string(i) + " (" + hex(nameRva) + ") is not a string in the file's sections");
         const std::uint16_t index = *ordinals.read<std::uint16_t>(2ull * i);
-        if (index >= directory->NumberOfFunctions) {
-            fault("export " + printable(*name) + " names address " + std::to_string(index) + " of " +
-                  std::to_string(directory->NumberOfFunctions));
-            continue;
-        }
+        if (index >= directory->NumberOfFunctions)
+            return fault("export " + printable(*name) + " names address " + std::to_string(index) + " of " +
+                         std::to_string(directory->NumberOfFunctions));
         const std::uint32_t address = *functions.read<std::uint32_t>(4ull * index);
-        if (address >= rva && address - rva < directorySize) {
-            fault("export " + printable(*name) + " is forwarded to another DLL");
-            continue;
-        }
-        if (address >= sizeOfImage_) {
-            fault("export " + printable(*name) + " lies at " + hex(address) + ", outside the " + size(sizeOfImage_) +
-                  " image");
-            continue;
-        }
+        if (address >= rva && address - rva < directorySize)
+            return fault("export " + printable(*name) + " is forwarded to another DLL");
+        if (address >= sizeOfImage_)
+            return fault("export " + printable(*name) + " lies at " + hex(address) + ", outside the " + size(sizeOfImage_) +
+                         " image");
         exports_.push_back({*name, directory->Base + index, address});
     }
 }
@@ -235,9 +229,9 @@ void PeFile::readResources(std::uint32_t rva, std::uint32_t treeSize) {
             entry.rva = data->OffsetToData;
             entry.size = data->Size;
             if (!imageBytes(entry.rva, entry.size).size() && entry.size) {
-                fault("resource " + std::to_string(entry.type) + "/" + (entry.named ? entry.name : std::to_string(entry.id)) +
-                      "'s data (" + hex(entry.rva) + ", " + size(entry.size) + ") does not lie in the file's sections");
-                continue;
+                fault("resource " + (entry.named ? "\"" + entry.name + "\"" : resourceIdText(entry.id)) + " of type " +
+                      std::to_string(entry.type) + ": its data (" + hex(entry.rva) + ", " + size(entry.size) + ") does not lie in the file's sections");
+                return false;
             }
             if (resources_.size() == mostResources) {
                 fault("its resource tree lists more than " + std::to_string(mostResources) + " resources");

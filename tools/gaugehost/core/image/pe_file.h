@@ -34,6 +34,9 @@ struct ResourceEntry {
     std::uint32_t rva, size;    // its data, within the image and the file (checked)
 };
 
+// A resource id as every message reads it: "0x2000 (8192)".
+std::string resourceIdText(std::uint32_t id);
+
 // The largest image the host maps for a module.
 inline constexpr std::uint32_t largestImage = 64u << 20;
 // The most resource entries a module may file: more is a damaged tree.
