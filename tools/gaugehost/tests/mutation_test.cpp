@@ -166,8 +166,12 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
                 EXPECT_EQ(result.out.find("gaugehost defect"), std::string::npos) << what << ":\n" << result.out;
                 EXPECT_EQ(result.err.find("gaugehost defect"), std::string::npos) << what << ":\n" << result.err;
                 EXPECT_LE(lines(result.out) + lines(result.err), run.mostLines) << what << ":\n" << result.out << result.err;
-                if (std::string(run.command) == "render") EXPECT_EQ(pngLeft, result.exitCode == 0) << what;
-                if (checkStatus == 0) EXPECT_EQ(result.exitCode, 0) << what << ", which check calls clean:\n" << result.err;
+                if (std::string(run.command) == "render") {
+                    EXPECT_EQ(pngLeft, result.exitCode == 0) << what;
+                }
+                if (checkStatus == 0) {
+                    EXPECT_EQ(result.exitCode, 0) << what << ", which check calls clean:\n" << result.err;
+                }
             }
             std::remove(mutant.path.c_str());
         }
