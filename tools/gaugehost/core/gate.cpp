@@ -46,6 +46,7 @@ __attribute__((naked)) void gaugehostGateEntry() {
         "    pushl (%esi,%ecx,4)\n"
         "    jmp 2b\n"
         "3:  mov %esp, 32(%eax)\n"
+        "    fnstcw 22(%eax)\n"
         "    mov 44(%eax), %esi\n"
         "    movl $1, _gaugehostModuleRuns\n"
         "    call *(%eax)\n"
@@ -58,10 +59,21 @@ __attribute__((naked)) void gaugehostGateEntry() {
         "    mov %edi, 64(%ecx)\n"
         "    mov %ebp, 68(%ecx)\n"
         "    cld\n"
+        "    fnstsw 20(%ecx)\n"
+        "    xor %edx, %edx\n"
         "    cmpl $0, 12(%ecx)\n"
         "    je 4f\n"
         "    fstpl 24(%ecx)\n"
-        "4:  mov _gaugehostGateHostStack, %esp\n"
+        "    mov $7, %edx\n"
+        // The stack top the form leaves: 0 (empty) for a routine, 7 (one value) for a callback.
+        "4:  movzwl 20(%ecx), %eax\n"
+        "    shr $11, %eax\n"
+        "    and $7, %eax\n"
+        "    cmp %edx, %eax\n"
+        "    je 6f\n"
+        "    fninit\n"
+        "    fldcw 22(%ecx)\n"
+        "6:  mov _gaugehostGateHostStack, %esp\n"
         "    pop %edi\n"
         "    pop %esi\n"
         "    pop %ebx\n"
@@ -82,6 +94,15 @@ std::string breach(const Call& call) {
     for (auto [name, field] : registers)
         if (call.before.*field != call.after.*field) clobbered += (clobbered.empty() ? "" : ", ") + std::string(name);
     if (!clobbered.empty()) text += (text.empty() ? "" : "; it ") + ("clobbered " + clobbered);
+    const int top = (call.fpuStatus >> 11) & 7, expected = call.returnsReal ? 7 : 0;
+    if (top != expected) {
+        const int left = (expected - top + 8) % 8;
+        const std::string x87 = call.returnsReal && top == 0
+                                    ? "returned no value in st(0)"
+                                    : "left " + std::to_string(left) + (left == 1 ? " value" : " values") +
+                                          (call.returnsReal ? " beyond its result" : "") + " on the x87 stack";
+        text += (text.empty() ? "" : "; it ") + x87;
+    }
     return text;
 }
 

@@ -2,8 +2,9 @@
 // with its 32-bit arguments on a stretch of stack below the host's own
 // frames, records the stack pointer and the callee-saved registers before the
 // call and after it, and puts them back, so that a routine that pops the
-// wrong number of bytes or clobbers ebx, esi, edi or ebp is found out and the
-// host goes on. While module code runs, a flag says so: a fault then is the
+// wrong number of bytes, clobbers ebx, esi, edi or ebp, or leaves the x87
+// stack other than its form says (empty, or one value for a value callback)
+// is found out and the host goes on. While module code runs, a flag says so: a fault then is the
 // module's, any other fault is the host's own.
 #pragma once
 
@@ -33,7 +34,8 @@ struct Call {
     std::uint32_t count;
     std::uint32_t returnsReal;  // nonzero: the result comes back in st(0)
     std::uint32_t result;       // eax
-    std::uint32_t unused;
+    std::uint16_t fpuStatus;    // the x87 status word on return: its stack top in bits 11 to 13
+    std::uint16_t fpuControl;   // the x87 control word at the call, put back when the stack is reset
     double real;                // st(0), for value callbacks
     std::uint32_t stackAtCall;  // esp at the call, the arguments pushed
     std::uint32_t stackAfter;   // esp when the routine returned
@@ -41,6 +43,7 @@ struct Call {
 };
 static_assert(offsetof(Call, routine) == 0 && offsetof(Call, arguments) == 4 && offsetof(Call, count) == 8);
 static_assert(offsetof(Call, returnsReal) == 12 && offsetof(Call, result) == 16 && offsetof(Call, real) == 24);
+static_assert(offsetof(Call, fpuStatus) == 20 && offsetof(Call, fpuControl) == 22);
 static_assert(offsetof(Call, stackAtCall) == 32 && offsetof(Call, stackAfter) == 36);
 static_assert(offsetof(Call, before) == 40 && offsetof(Call, after) == 56);
 

@@ -44,6 +44,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"unserved_slot", {"onUpdate calls service slot 30, which the host does not serve [lifecycle]"}},
         {"pops_too_much", {"onInitialize popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
         {"clobbers_ebx", {"onUpdate clobbered ebx [convention]"}},
+        {"leaves_x87_value", {"onUpdate left 1 value on the x87 stack [convention]"}},
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
         {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
         {"misplaced_version", {"a version block lies under resource 2; the host reads the one under id 1 [version]"}},
