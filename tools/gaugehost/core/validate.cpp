@@ -272,11 +272,6 @@ private:
         return text + ")";
     }
 
-    template <class Routine, class... Args>
-    int call(const std::string& name, Routine routine, Args... args) {
-        return guarded(name, routine, args...);
-    }
-
     void driveLifecycle(GaugeHeader& gauge, ImportEntry& entry) {
         HostServices services;
         services_ = &services;
@@ -287,28 +282,28 @@ private:
         constexpr u32 installArg = 0x1A57A11, pass = 3;
 
         std::size_t mark = services.calls.size();
-        const int answered = call("onQuery", r.onQuery);
+        const int answered = guarded("onQuery", r.onQuery);
         expectCalls("onQuery", mark, QueryElements, {root});
         if (answered != services.queryAnswer)
             find("lifecycle", "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
                                   std::to_string(services.queryAnswer) + ")");
 
         mark = services.calls.size();
-        call("onInstall", r.onInstall, installArg);
+        guarded("onInstall", r.onInstall, installArg);
         expectCalls("onInstall", mark, InstallElements, {root, installArg});
         checkMouseSteps(mark, header);
 
         for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
                                            std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
             mark = services.calls.size();
-            call(name, routine);
+            guarded(name, routine);
             expectCalls(name, mark, slot, {root});
         }
         mark = services.calls.size();
-        call("onGenerate", r.onGenerate, pass);
+        guarded("onGenerate", r.onGenerate, pass);
         expectCalls("onGenerate", mark, GenerateElements, {root, pass});
         mark = services.calls.size();
-        call("onDraw", r.onDraw);
+        guarded("onDraw", r.onDraw);
         expectCalls("onDraw", mark, DrawElements, {root});
 
         driveCallbacks();
@@ -316,7 +311,7 @@ private:
 
         mark = services.calls.size();
         MouseRect* registered = services.registeredTable;
-        call("onKill", r.onKill);
+        guarded("onKill", r.onKill);
         expectCalls("onKill", mark, KillElements, {root});
         if (registered) {
             bool unregistered = false;
