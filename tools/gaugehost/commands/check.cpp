@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "core/check_rules.h"
 #include "core/check_run.h"
+#include "core/guard.h"
 #include "core/host_error.h"
 #include "core/image/pe_file.h"
 #include "options.h"
@@ -137,6 +138,10 @@ int runCheck(const Words& words) {
         printJson(reports);
     else
         printText(reports);
+    // A child that met a defect of gaugehost's own ends the run as the tool's own failure.
+    for (const ModuleReport& report : reports)
+        for (const Finding& finding : report.findings)
+            if (finding.check == "defect") return defectStatus;
     for (const ModuleReport& report : reports)
         if (tally(report).faults) return 1;
     return 0;
