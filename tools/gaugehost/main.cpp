@@ -5,7 +5,10 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/arguments.h"
 #include "core/guard.h"
 #include "core/host_error.h"
+#include "core/supervisor.h"
 
 namespace {
 
@@ -44,9 +48,12 @@ How frames are composed:
   With these, the height readout's pointer row shows the middle rows of its
   000 and 00 labels at 0 ft.
 
-Exit status: 0 done (check: all clean), 1 check found faults or render
---layout left gauges undrawn, 2 bad input, 3 the module crashed or did not
-return.
+Exit status: 0 done (check: no module has a fault), 1 check found faults
+or render --layout left gauges undrawn, 2 bad input (a missing file, a
+folder, no PE file, a module the host could not load or drive), 3 module
+code crashed or did not return, 4 gaugehost itself failed (out of memory,
+or a defect of the tool: a fault outside module code, reported as
+"gaugehost defect" with its address).
 )";
 
 void reportCrash(const Crash& crash, const std::string& step) {
@@ -126,6 +133,11 @@ bool asksForHelp(const Words& words) {
 int main(int argc, char** argv) {
     // The host runs its gauges with the x87 unit at 53-bit precision.
     _controlfp(_PC_53, _MCW_PC);
+    // An exception that no command catches (one thrown in a worker thread) is a failure of the tool's own.
+    std::set_terminate([] {
+        std::fputs("gaugehost: gaugehost defect: an exception that nothing catches\n", stderr);
+        std::_Exit(defectStatus);
+    });
     // Lines end in LF, as the Linux tools reading them under Wine expect,
     // and a PNG on stdout passes unchanged.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -151,8 +163,14 @@ int main(int argc, char** argv) {
         const Command* command = commandNamed(name);
         if (!command) throw unknownCommand(name);
         if (asksForHelp(words)) return printHelp(name);
+        // check and serve run each module in a child of their own; the others run in one child.
+        if (command->run != runCheck && command->run != runServe && !supervisor::supervised())
+            return supervisor::runSupervised();
+        supervisor::attach();
         guard::install(reportCrash, reportOverrun, 10);
-        return command->run(words);
+        const int status = command->run(words);
+        supervisor::finished();
+        return status;
     } catch (const UsageError& error) {
         const CommandHelp* help = commandHelp(name);
         std::fprintf(stderr, "gaugehost: %s%s\n", error.what(), help ? ("; " + usageLine(*help)).c_str() : "");
@@ -160,5 +178,11 @@ int main(int argc, char** argv) {
     } catch (const HostError& error) {
         std::fprintf(stderr, "gaugehost: %s\n", error.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "gaugehost: out of memory\n");
+        return defectStatus;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "gaugehost: gaugehost defect: unexpected exception: %s\n", error.what());
+        return defectStatus;
     }
 }

@@ -78,6 +78,17 @@ double perCall(long calls, Call call) {
     return best;
 }
 
+// Nanoseconds per call of `routine` through the gate, the way every call into
+// the module is made, as one announced step.
+double timeThroughGate(const std::string& step, long calls, const void* routine, const std::vector<u32>& arguments,
+                       bool real) {
+    gate::Call call{.routine = routine, .arguments = arguments.data(), .count = u32(arguments.size()), .returnsReal = real};
+    guard::step(step);
+    const double result = perCall(calls, [&] { gate::run(call); });
+    guard::idle();
+    return result;
+}
+
 // One timed call: its cost and its baseline's in nanoseconds, and how many
 // services it made. "ratio" is the raw ratio; "own" the ratio of what is
 // left once the services (each an empty call like the baseline) are taken off.
@@ -141,58 +152,48 @@ int runBench(const Words& words) {
     // How many services one call makes, counted by the stand-in host; then
     // timed against services that answer at once.
     std::vector<Row> rows;
-    auto timed = [&](const std::string& name, double baseline, auto call) {
+    auto timed = [&](const std::string& name, double baseline, const void* routine, const std::vector<u32>& arguments,
+                     bool real) {
         entry->services = hostTable;
         session.services().calls.clear();
-        guarded(name, [&] { call(); return 0; });
+        callModule(name, routine, arguments.data(), u32(arguments.size()), real);
         const std::size_t services = session.services().calls.size();
         entry->services = &quietTable;
-        rows.push_back({name, guarded(name, [&] { return perCall(n, call); }), baseline, services});
+        rows.push_back({name, timeThroughGate(name, n, routine, arguments, real), baseline, services});
+    };
+    auto baseline = [&](auto empty, const std::vector<u32>& arguments, bool real) {
+        return timeThroughGate("the baseline", n, reinterpret_cast<const void*>(empty), arguments, real);
     };
 
     const GaugeRoutines& r = session.gauge().routines;
-    using Routine = int(__stdcall*)();
-    using RoutineWithArgument = int(__stdcall*)(u32);
-    Routine volatile emptyPlain = emptyRoutine;
-    RoutineWithArgument volatile emptyArgument = emptyRoutineWithArgument;
-    const double plainBaseline = perCall(n, [&] { emptyPlain(); });
-    const double argumentBaseline = perCall(n, [&] { emptyArgument(7); });
+    const double plainBaseline = baseline(emptyRoutine, {}, false);
+    const double argumentBaseline = baseline(emptyRoutineWithArgument, {7}, false);
 
-    const std::pair<const char*, Routine> plain[] = {{"onQuery", r.onQuery},   {"onInitialize", r.onInitialize},
-                                                     {"onUpdate", r.onUpdate}, {"onDraw", r.onDraw},
-                                                     {"onKill", r.onKill}};
-    const std::pair<const char*, RoutineWithArgument> withArgument[] = {{"onInstall", r.onInstall},
-                                                                        {"onGenerate", r.onGenerate}};
-    for (auto [name, routine] : withArgument) {
-        RoutineWithArgument volatile call = routine;
-        timed(name, argumentBaseline, [&] { call(7); });
-    }
-    for (auto [name, routine] : plain) {
-        Routine volatile call = routine;
-        timed(name, plainBaseline, [&] { call(); });
-    }
+    const std::pair<const char*, const void*> plain[] = {
+        {"onQuery", (const void*)r.onQuery},   {"onInitialize", (const void*)r.onInitialize},
+        {"onUpdate", (const void*)r.onUpdate}, {"onDraw", (const void*)r.onDraw},
+        {"onKill", (const void*)r.onKill}};
+    const std::pair<const char*, const void*> withArgument[] = {{"onInstall", (const void*)r.onInstall},
+                                                                {"onGenerate", (const void*)r.onGenerate}};
+    for (auto [name, routine] : withArgument) timed(name, argumentBaseline, routine, {7}, false);
+    for (auto [name, routine] : plain) timed(name, plainBaseline, routine, {}, false);
 
-    volatile double sink = 0;
-    ValueCallback volatile emptyValue = emptyCallback;
     VariableBinding scratch{};
-    const double callbackBaseline = perCall(n, [&] { sink = emptyValue(&scratch); });
+    const double callbackBaseline = baseline(emptyCallback, {gate::word(&scratch)}, true);
     // One row per axis, an axis sharing its callback with another included.
     for (const ElementAxis& axis : axesOf(session.tree())) {
         if (!axis.callback) continue;
-        ValueCallback volatile call = axis.callback;
         timed("callback " + session.module().describe(reinterpret_cast<const void*>(axis.callback)) + " (" +
                   hex(axis.element->resourceId) + " " + axis.name + ")",
-              callbackBaseline, [&] { sink = call(axis.binding); });
+              callbackBaseline, reinterpret_cast<const void*>(axis.callback), {gate::word(axis.binding)}, true);
     }
 
-    MouseHandler volatile emptyClick = emptyHandler;
     Point point{};
-    const double handlerBaseline = perCall(n, [&] { emptyClick(&point, 1); });
+    const double handlerBaseline = baseline(emptyHandler, {gate::word(&point), 1}, false);
     for (const MouseArea& area : table.areas) {
         if (!area.rect->handler) continue;
-        MouseHandler volatile call = area.rect->handler;
         timed("handler of mouse area " + std::to_string(area.entry), handlerBaseline,
-              [&] { call(&point, area.rect->flags); });
+              reinterpret_cast<const void*>(area.rect->handler), {gate::word(&point), area.rect->flags}, false);
     }
     entry->services = hostTable;
 

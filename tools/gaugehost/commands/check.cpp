@@ -1,47 +1,135 @@
 // check: every module validated in a child process; one line per finding,
 // then a summary, or the same as JSON.
 #include <cstdio>
+#include <set>
 
 #include "commands.h"
+#include "core/check_rules.h"
 #include "core/check_run.h"
+#include "core/guard.h"
 #include "core/host_error.h"
+#include "core/image/pe_file.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"
 
 namespace gaugehost {
 
-int runCheck(const Words& words) {
-    Arguments arguments(words, {"--timeout"}, {"--json"});
-    if (arguments.positional.empty()) throw UsageError("no module given");
-    const double timeout = arguments.value("--timeout") ? parseReal(*arguments.value("--timeout"), "--timeout") : 2.0;
-    if (timeout <= 0 || timeout > 600) throw HostError("--timeout must lie between 0 and 600 seconds");
+namespace {
 
-    const std::vector<ModuleReport> reports = checkModules(arguments.positional, timeout);
-    std::size_t clean = 0, findings = 0;
-    for (const ModuleReport& report : reports) {
-        clean += report.findings.empty();
-        findings += report.findings.size();
+// The JSON report's layout: a reader checks this before the keys it reads.
+constexpr int jsonSchema = 2;
+
+Severity severityOf(const Finding& finding) {
+    const Rule* rule = findRule(finding.check);
+    return rule ? rule->severity : Severity::Fault;
+}
+
+// The rules --rules names, comma-separated; all of them when absent.
+std::set<std::string> selectedRules(const Arguments& arguments) {
+    std::set<std::string> selected;
+    const auto text = arguments.value("--rules");
+    if (!text) {
+        for (const Rule& rule : checkRules()) selected.insert(rule.id);
+        return selected;
     }
-    if (arguments.flag("--json")) {
-        std::printf("{\"version\": %s, \"modules\": [", json(toolVersion).c_str());
-        for (std::size_t i = 0; i < reports.size(); ++i) {
-            std::printf("%s\n  {\"module\": %s, \"clean\": %s, \"findings\": [", i ? "," : "", json(reports[i].path).c_str(),
-                        reports[i].findings.empty() ? "true" : "false");
-            for (std::size_t j = 0; j < reports[i].findings.size(); ++j)
-                std::printf("%s\n    {\"check\": %s, \"message\": %s}", j ? "," : "",
-                            json(reports[i].findings[j].check).c_str(), json(reports[i].findings[j].message).c_str());
-            std::printf("%s]}", reports[i].findings.empty() ? "" : "\n  ");
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text->find(',', from);
+        const std::string id = text->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (!findRule(id)) throw HostError("--rules: unknown rule \"" + id + "\" (check --list-rules lists them)");
+        selected.insert(id);
+        if (comma == std::string::npos) return selected;
+        from = comma + 1;
+    }
+}
+
+struct Tally {
+    std::size_t faults = 0, notes = 0;
+};
+
+Tally tally(const ModuleReport& report) {
+    Tally counts;
+    for (const Finding& finding : report.findings) (severityOf(finding) == Severity::Fault ? counts.faults : counts.notes)++;
+    return counts;
+}
+
+void printJson(const std::vector<ModuleReport>& reports) {
+    Tally total;
+    std::size_t clean = 0;
+    std::printf("{\"schema\": %d, \"version\": %s, \"modules\": [", jsonSchema, json(toolVersion).c_str());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const ModuleReport& report = reports[i];
+        const Tally counts = tally(report);
+        total.faults += counts.faults;
+        total.notes += counts.notes;
+        clean += !counts.faults;
+        std::printf("%s\n  {\"module\": %s, \"clean\": %s, \"faultCount\": %zu, \"noteCount\": %zu, \"findings\": [",
+                    i ? "," : "", json(report.path).c_str(), counts.faults ? "false" : "true", counts.faults, counts.notes);
+        for (std::size_t j = 0; j < report.findings.size(); ++j) {
+            const Finding& finding = report.findings[j];
+            std::string location = "{\"module\": " + json(report.path);
+            if (!finding.record.empty()) location += ", \"record\": " + json(finding.record);
+            if (finding.offset) location += ", \"offset\": " + std::to_string(*finding.offset);
+            std::printf("%s\n    {\"rule\": %s, \"severity\": \"%s\", \"message\": %s, \"location\": %s}}", j ? "," : "",
+                        json(finding.check).c_str(), severityName(severityOf(finding)), json(finding.message).c_str(),
+                        location.c_str());
         }
-        std::printf("\n], \"checked\": %zu, \"clean\": %zu, \"findings\": %zu}\n", reports.size(), clean, findings);
-    } else {
-        for (const ModuleReport& report : reports)
-            for (const Finding& finding : report.findings)
-                std::printf("%s: %s [%s]\n", report.path.c_str(), finding.message.c_str(), finding.check.c_str());
-        std::printf("checked %zu module%s: %zu clean, %zu with findings (%zu finding%s)\n", reports.size(),
-                    reports.size() == 1 ? "" : "s", clean, reports.size() - clean, findings, findings == 1 ? "" : "s");
+        std::printf("%s]}", report.findings.empty() ? "" : "\n  ");
     }
-    return clean == reports.size() ? 0 : 1;
+    std::printf("\n], \"moduleCount\": %zu, \"cleanCount\": %zu, \"faultCount\": %zu, \"noteCount\": %zu}\n", reports.size(),
+                clean, total.faults, total.notes);
+}
+
+void printText(const std::vector<ModuleReport>& reports) {
+    Tally total;
+    std::size_t clean = 0;
+    for (const ModuleReport& report : reports) {
+        const Tally counts = tally(report);
+        total.faults += counts.faults;
+        total.notes += counts.notes;
+        clean += !counts.faults;
+        for (const Finding& finding : report.findings)
+            std::printf("%s: %s%s [%s]\n", report.path.c_str(), severityOf(finding) == Severity::Note ? "note: " : "",
+                        finding.message.c_str(), finding.check.c_str());
+    }
+    std::printf("checked %zu module%s: %zu clean, %zu with findings (%zu finding%s", reports.size(),
+                reports.size() == 1 ? "" : "s", clean, reports.size() - clean, total.faults, total.faults == 1 ? "" : "s");
+    if (total.notes) std::printf(", %zu note%s", total.notes, total.notes == 1 ? "" : "s");
+    std::printf(")\n");
+}
+
+}  // namespace
+
+int runCheck(const Words& words) {
+    Arguments arguments(words, {"--timeout", "--rules"}, {"--json", "--list-rules"});
+    if (arguments.flag("--list-rules")) {
+        for (const Rule& rule : checkRules()) std::printf("%-15s %-5s %s\n", rule.id, severityName(rule.severity), rule.summary);
+        return 0;
+    }
+    if (arguments.positional.empty()) throw UsageError("no module given");
+    const auto timeoutText = arguments.value("--timeout");
+    const double timeout = timeoutText ? parseReal(*timeoutText, "--timeout") : 2.0;
+    if (!(timeout > 0 && timeout <= 600))
+        throw HostError("--timeout " + *timeoutText + " must be more than 0 and at most 600 seconds");
+    const std::set<std::string> selected = selectedRules(arguments);
+    // A file that is no PE file at all is no module to check: bad input, as for every command.
+    for (const std::string& path : arguments.positional) PeFile{path};
+
+    std::vector<ModuleReport> reports = checkModules(arguments.positional, timeout);
+    for (ModuleReport& report : reports)
+        std::erase_if(report.findings, [&](const Finding& finding) { return !selected.count(finding.check); });
+    if (arguments.flag("--json"))
+        printJson(reports);
+    else
+        printText(reports);
+    // A child that met a defect of gaugehost's own ends the run as the tool's own failure.
+    for (const ModuleReport& report : reports)
+        for (const Finding& finding : report.findings)
+            if (finding.check == "defect") return defectStatus;
+    for (const ModuleReport& report : reports)
+        if (tally(report).faults) return 1;
+    return 0;
 }
 
 int runCheckChild(const Words& words) {

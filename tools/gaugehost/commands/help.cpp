@@ -19,13 +19,17 @@ const OptionHelp outputOption{"-o, --output FILE.png", "the picture to write (re
 
 const std::vector<CommandHelp>& commandHelps() {
     static const std::vector<CommandHelp> helps = {
-        {"check", "MODULE.gau... [--json] [--timeout S]",
+        {"check", "MODULE.gau... [--json] [--timeout S] [--rules ID,...] | --list-rules",
          "      Validates each module against the host interface, each in a child\n"
          "      process: a module that crashes, or whose call does not return in\n"
          "      time, is reported and the check goes on. One line per finding, then\n"
-         "      a summary; exit 0 when every module is clean, 1 otherwise.\n",
-         {{"--json", "the report as one JSON object, carrying the tool's version"},
-          {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"}}},
+         "      a summary. Each finding has a rule id and is a fault or a note (a note\n"
+         "      leaves the module clean); exit 0 when no module has a fault, 1\n"
+         "      otherwise.\n",
+         {{"--json", "the report as one JSON object, its layout named by \"schema\", carrying the tool's version"},
+          {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"},
+          {"--rules ID,...", "keep only the findings of the rules named (default: every rule)"},
+          {"--list-rules", "list every rule: its id, severity and what it checks"}}},
         {"inspect", "MODULE.gau",
          "      The module as a data sheet: linkage, gauge header, element tree with\n"
          "      every non-zero field, mouse table as installed, resources, version block.\n",

@@ -1,6 +1,8 @@
 // inspect: the module as a data sheet, every field that is not zero.
 #include <windows.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "core/bitmap.h"
 #include "core/gauge_session.h"
 #include "core/host_error.h"
+#include "core/image/version_block.h"
 #include "options.h"
 
 namespace gaugehost {
@@ -17,15 +20,22 @@ using namespace panel;
 
 namespace {
 
-// The shortest decimal that reads back as the same double.
+// The shortest decimal that reads back as the same double, without an
+// exponent wherever plain digits are short enough (101000, not 1.01e+05).
 std::string exact(double value) {
-    char text[32];
+    char text[48];
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && (value == 0 || std::fabs(value) >= 1e-4))
+        for (int decimals = 0; decimals <= 17; ++decimals) {
+            std::snprintf(text, sizeof text, "%.*f", decimals, value);
+            if (std::strtod(text, nullptr) == value) return text;
+        }
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
         if (std::strtod(text, nullptr) == value) break;
     }
     return text;
 }
+
 
 // One line of "name value" pairs, leaving out the zero ones.
 class Fields {
@@ -92,11 +102,11 @@ void printElement(const LoadedModule& module, const Element& element) {
     fields.line("      ");
     if (h.children) std::printf("      children: %zu, then NULL\n", element.childCount);
     if (h.failures) {
-        std::printf("      failures at %s:", module.describe(h.failures).c_str());
+        std::printf("      failures at %s:%s", module.describe(h.failures).c_str(), element.failureCount ? "" : " none,");
         for (std::size_t i = 0; i < element.failureCount; ++i)
             std::printf(" {key %u, action %u%s}", h.failures[i].key, h.failures[i].action,
                         h.failures[i].reserved ? (", reserved " + hex(h.failures[i].reserved)).c_str() : "");
-        std::printf(" then the all-zero entry\n");
+        std::printf(" %sthe all-zero entry\n", element.failureCount ? "then " : "only ");
     }
     switch (h.kind) {
         case ElementKind::StaticImage:
@@ -128,7 +138,24 @@ void printElement(const LoadedModule& module, const Element& element) {
     }
 }
 
-void printMouseTable(const LoadedModule& module, const MouseRect* table) {
+// What the handler of each Child area sends when its box is clicked in the
+// middle, found by calling it under the stand-in host: which label a box
+// answers for is the module's own business, and this shows it.
+std::string sends(GaugeSession& session, const MouseArea& area) {
+    if (!area.rect->handler || !session.module().executable(reinterpret_cast<const void*>(area.rect->handler)))
+        return "";
+    HostServices& services = session.services();
+    const std::size_t before = services.calls.size();
+    Point point{int(area.box.x + std::int64_t(area.box.width) / 2), int(area.box.y + std::int64_t(area.box.height) / 2)};
+    guarded("handler of mouse area " + std::to_string(area.entry), area.rect->handler, &point, area.rect->flags);
+    std::string text;
+    for (std::size_t i = before; i < services.calls.size(); ++i) text += (text.empty() ? "" : ", ") + describe(services.calls[i]);
+    services.calls.resize(before);
+    return text.empty() ? "nothing" : text;
+}
+
+void printMouseTable(GaugeSession& session, const MouseRect* table) {
+    const LoadedModule& module = session.module();
     if (!table) {
         std::printf("mouse table: none installed\n");
         return;
@@ -148,83 +175,77 @@ void printMouseTable(const LoadedModule& module, const MouseRect* table) {
         fields.line(lead);
     }
     for (const std::string& problem : walk.problems) std::printf("  (%s)\n", problem.c_str());
+    for (const MouseArea& area : walk.areas) {
+        const std::string sent = sends(session, area);
+        if (!sent.empty())
+            std::printf("  area %zu box (%d, %d, %d, %d) sends %s\n", area.entry, area.box.x, area.box.y, area.box.width,
+                        area.box.height, sent.c_str());
+    }
 }
 
-std::string resourceName(LPCSTR name) {
-    return IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<std::uintptr_t>(name)) : std::string(name);
-}
-
-std::string typeName(LPCSTR type) {
-    if (!IS_INTRESOURCE(type)) return type;
-    switch (reinterpret_cast<std::uintptr_t>(type)) {
+std::string typeName(u32 type) {
+    switch (type) {
         case 2: return "bitmap";
         case 6: return "string table";
         case 10: return "data";
         case 16: return "version";
         case 24: return "manifest";
-        default: return "type " + std::to_string(reinterpret_cast<std::uintptr_t>(type));
+        default: return "type " + std::to_string(type);
     }
 }
 
-BOOL CALLBACK printLanguage(HMODULE module, LPCSTR type, LPCSTR name, WORD language, LONG_PTR) {
-    HRSRC found = FindResourceExA(module, type, name, language);
-    const DWORD size = found ? SizeofResource(module, found) : 0;
-    std::printf("  %-8s %-6s language %u, %lu bytes", typeName(type).c_str(), resourceName(name).c_str(), language, size);
-    if (type == RT_BITMAP && IS_INTRESOURCE(name))
-        if (auto bitmap = findBitmap(module, int(reinterpret_cast<std::uintptr_t>(name)));
-            bitmap && bitmap->size >= sizeof(BITMAPINFOHEADER)) {
-            const BITMAPINFOHEADER& info = bitmap->info();
-            std::printf(": %ld x %ld, %u bpp, compression %lu, %lu colours", info.biWidth, info.biHeight, info.biBitCount,
-                        info.biCompression, info.biClrUsed);
-        }
-    std::printf("\n");
-    return TRUE;
+void printResources(const LoadedModule& module) {
+    std::printf("resources:\n");
+    for (const ResourceEntry& entry : module.file().resources()) {
+        std::printf("  %-8s %-15s language %s, %u bytes", typeName(entry.type).c_str(),
+                    (entry.named ? "\"" + entry.name + "\"" : resourceIdText(entry.id)).c_str(), hex(entry.language).c_str(),
+                    entry.size);
+        if (entry.type == std::uintptr_t(RT_BITMAP) && !entry.named)
+            if (auto bitmap = findBitmap(module, int(entry.id)); bitmap && bitmap->size >= sizeof(BITMAPINFOHEADER)) {
+                const BITMAPINFOHEADER& info = bitmap->info();
+                std::printf(": %ld x %ld, %u bpp, compression %lu, %lu colours", info.biWidth, info.biHeight, info.biBitCount,
+                            info.biCompression, info.biClrUsed);
+            }
+        std::printf("\n");
+    }
 }
 
-BOOL CALLBACK printName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR) {
-    EnumResourceLanguagesA(module, type, name, printLanguage, 0);
-    return TRUE;
-}
-
-BOOL CALLBACK printType(HMODULE module, LPSTR type, LONG_PTR) {
-    EnumResourceNamesA(module, type, printName, 0);
-    return TRUE;
-}
-
-void printVersionBlock(const std::string& path) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    std::vector<char> block(size);
-    if (!size || !GetFileVersionInfoA(path.c_str(), 0, size, block.data())) {
-        std::printf("version block: none\n");
+void printVersionBlock(const LoadedModule& module) {
+    const PeFile& file = module.file();
+    const ResourceEntry* entry = file.findResource(std::uintptr_t(RT_VERSION), 1);
+    if (!entry) {
+        std::printf("version block: none under resource id 1\n");
         return;
     }
-    void* value = nullptr;
-    UINT length = 0;
-    if (VerQueryValueA(block.data(), "\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
-        auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    const VersionBlock block = readVersionBlock(file.resourceBytes(*entry));
+    if (block.hasFixedInfo) {
+        const VersionBlock::FixedInfo& fixed = block.fixed;
         auto version = [](DWORD ms, DWORD ls) {
             return std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." + std::to_string(HIWORD(ls)) + "." +
                    std::to_string(LOWORD(ls));
         };
-        std::printf("version block: file %s, product %s, flags %s of mask %s, os %s, type %lu, subtype %lu\n",
-                    version(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str(),
-                    version(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str(), hex(fixed->dwFileFlags).c_str(),
-                    hex(fixed->dwFileFlagsMask).c_str(), hex(fixed->dwFileOS).c_str(), fixed->dwFileType, fixed->dwFileSubtype);
+        std::printf("version block: file %s, product %s, flags %s of mask %s, os %s, type %s, subtype %s\n",
+                    version(fixed.fileVersionHigh, fixed.fileVersionLow).c_str(),
+                    version(fixed.productVersionHigh, fixed.productVersionLow).c_str(), hex(fixed.flags).c_str(),
+                    hex(fixed.flagsMask).c_str(), hex(fixed.os).c_str(), hex(fixed.type).c_str(), hex(fixed.subtype).c_str());
+    } else {
+        std::printf("version block:\n");
     }
-    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length)) return;
-    auto* words = static_cast<const WORD*>(value);
-    for (UINT i = 0; i + 1 < length / sizeof(WORD); i += 2) {
-        char table[16];
-        std::snprintf(table, sizeof table, "%04x%04x", words[i], words[i + 1]);
-        std::printf("  strings %s:\n", table);
-        for (const char* name : {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
-                                 "OriginalFilename", "ProductName", "ProductVersion", "Comments"}) {
-            const std::string query = std::string("\\StringFileInfo\\") + table + "\\" + name;
-            if (VerQueryValueA(block.data(), query.c_str(), &value, &length) && value && length)
-                std::printf("    %-16s \"%s\"\n", name, static_cast<const char*>(value));
-        }
+    for (const VersionBlock::StringTable& table : block.tables) {
+        std::printf("  strings %s:\n", table.key.c_str());
+        for (const auto& [name, value] : table.strings) std::printf("    %-16s \"%s\"\n", name.c_str(), value.c_str());
+        // The strings' language is the key's first four hex digits.
+        const u32 language = u32(std::strtoul(table.key.substr(0, 4).c_str(), nullptr, 16));
+        for (const ResourceEntry& resource : file.resources())
+            if (resource.type == std::uintptr_t(RT_BITMAP) && resource.language != language) {
+                std::printf("    (note: these strings are in language %s, the bitmaps in %s)\n", hex(language).c_str(),
+                            hex(resource.language).c_str());
+                break;
+            }
     }
+    for (std::uint32_t translation : block.translations)
+        std::printf("  translation: language %s, code page %u\n", hex(translation & 0xFFFF).c_str(), translation >> 16);
+    for (const std::string& problem : block.problems) std::printf("  (%s)\n", problem.c_str());
 }
 
 }  // namespace
@@ -243,13 +264,17 @@ int runInspect(const Words& words) {
     std::string gauges = "  gauges";
     for (GaugeHeader* listed : listGauges(module).gauges) gauges += " " + module.describe(listed);
     Fields(module).words("reserved", linkage.reserved).line(gauges + ", then 0");
+    std::string problem;
+    const ImportEntry* services = servicesEntry(module, &problem);
     std::printf("ImportTable at %s:", module.describe(module.importTable()).c_str());
-    for (const ImportEntry* entry = &module.importTable()->panel; entry->serviceId || entry->services; ++entry)
-        std::printf(" {serviceId %s, services %s}", hex(entry->serviceId).c_str(),
-                    entry == &module.importTable()->panel ? "(the host's)" : module.describe(entry->services).c_str());
-    std::printf(" then {0, 0}\n");
+    for (const ImportEntry* entry = &module.importTable()->panel; entry != services; ++entry)
+        std::printf(" {serviceId %s, services %s}", hex(entry->serviceId).c_str(), module.describe(entry->services).c_str());
+    std::printf(" {serviceId %s, services (the host's)} then {0, 0}\n", hex(services->serviceId).c_str());
 
-    std::printf("GaugeHeader at %s: \"%s\"\n", module.describe(&gauge).c_str(), gauge.name);
+    std::string name;
+    std::printf("GaugeHeader at %s: %s\n", module.describe(&gauge).c_str(),
+                module.string(gauge.name, 256, &name) ? ("\"" + printable(name) + "\"").c_str()
+                                                      : ("name " + module.describe(gauge.name) + ", not a string of the module").c_str());
     Fields header(module);
     header.number("version", gauge.version).address("elementList", gauge.elementList).code("reserved", gauge.reserved)
         .number("gaugeSize", gauge.gaugeSize).words("hostWords", gauge.hostWords).line("  ");
@@ -264,12 +289,11 @@ int runInspect(const Words& words) {
     for (const Element& element : session.tree().elements) printElement(module, element);
 
     guarded("onQuery", r.onQuery);
-    guarded("onInstall", [&] { return r.onInstall(0); });
-    printMouseTable(module, session.services().installedTable);
+    guarded("onInstall", r.onInstall, 0);
+    printMouseTable(session, session.services().installedTable);
 
-    std::printf("resources:\n");
-    EnumResourceTypesA(module.handle(), printType, 0);
-    printVersionBlock(module.path());
+    printResources(module);
+    printVersionBlock(module);
     return 0;
 }
 

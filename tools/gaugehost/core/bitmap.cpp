@@ -1,27 +1,16 @@
 #include "bitmap.h"
 
+#include "element_tree.h"
 #include "host_error.h"
+#include "loaded_module.h"
 
 namespace gaugehost {
 
-namespace {
-
-BOOL CALLBACK firstLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR found) {
-    *reinterpret_cast<WORD*>(found) = language;
-    return FALSE;
-}
-
-}  // namespace
-
-std::optional<BitmapResource> findBitmap(HMODULE module, int id) {
-    WORD language = 0xFFFF;
-    EnumResourceLanguagesA(module, RT_BITMAP, MAKEINTRESOURCEA(id), firstLanguage, LONG_PTR(&language));
-    if (language == 0xFFFF) return std::nullopt;
-    HRSRC found = FindResourceExA(module, RT_BITMAP, MAKEINTRESOURCEA(id), language);
-    if (!found) return std::nullopt;
-    auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
-    if (!bytes) return std::nullopt;
-    return BitmapResource{id, language, bytes, SizeofResource(module, found)};
+std::optional<BitmapResource> findBitmap(const LoadedModule& module, int id) {
+    const ResourceEntry* entry = module.file().findResource(std::uint32_t(std::uintptr_t(RT_BITMAP)), std::uint32_t(id));
+    if (!entry) return std::nullopt;
+    const Bytes bytes = module.file().resourceBytes(*entry);
+    return BitmapResource{id, entry->language, bytes.data(), DWORD(bytes.size())};
 }
 
 std::string bitmapProblem(const BitmapResource& bitmap) {
@@ -37,8 +26,8 @@ std::string bitmapProblem(const BitmapResource& bitmap) {
         return "has height " + std::to_string(info.biHeight) + "; the host reads positive (bottom-up) heights";
     if (info.biClrUsed != 0 && info.biClrUsed != 256)
         return "has " + std::to_string(info.biClrUsed) + " palette colours, not 256";
-    const DWORD stride = (DWORD(info.biWidth) + 3) / 4 * 4;
-    const DWORD pixels = stride * DWORD(info.biHeight);
+    const std::uint64_t stride = (std::uint64_t(info.biWidth) + 3) / 4 * 4;
+    const std::uint64_t pixels = stride * std::uint64_t(info.biHeight);
     if (info.biSizeImage != 0 && info.biSizeImage != pixels)
         return "gives image size " + std::to_string(info.biSizeImage) + " for " + std::to_string(pixels) +
                " bytes of rows";
@@ -49,7 +38,7 @@ std::string bitmapProblem(const BitmapResource& bitmap) {
 
 Picture decode(const BitmapResource& bitmap) {
     if (std::string problem = bitmapProblem(bitmap); !problem.empty())
-        throw HostError("bitmap " + std::to_string(bitmap.id) + " cannot be drawn: it " + problem);
+        throw HostError("bitmap " + resourceIdText(panel::u32(bitmap.id)) + " cannot be drawn: it " + problem);
     const BITMAPINFOHEADER& info = bitmap.info();
     auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap.bytes + info.biSize);
     const BYTE* rows = bitmap.bytes + info.biSize + 256 * sizeof(RGBQUAD);

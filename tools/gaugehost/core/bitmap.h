@@ -25,7 +25,10 @@ struct BitmapResource {
     const BITMAPINFOHEADER& info() const { return *reinterpret_cast<const BITMAPINFOHEADER*>(bytes); }
 };
 
-std::optional<BitmapResource> findBitmap(HMODULE module, int id);
+class LoadedModule;
+
+// From the module's resource tree as its file holds it; the bytes are the file's.
+std::optional<BitmapResource> findBitmap(const LoadedModule& module, int id);
 
 // Why the host could not draw it ("4 bits per pixel; the host draws 8-bit
 // bitmaps"), or empty when it follows the bitmap conventions.

@@ -24,6 +24,27 @@ namespace {
 // A child gets this long to start up and say its first line, however short the timeout.
 constexpr double startupSeconds = 20;
 
+// A finding line's fields, tab-separated: rule, record, offset (hex or empty), message.
+std::string findingLine(const Finding& finding) {
+    return "finding " + finding.check + "\t" + finding.record + "\t" +
+           (finding.offset ? hex(*finding.offset) : std::string()) + "\t" + finding.message;
+}
+
+Finding parseFinding(const std::string& text) {
+    std::string fields[4];
+    std::size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t tab = text.find('\t', from);
+        if (tab == std::string::npos) return {"defect", "gaugehost defect: a child's finding cannot be read: " + text};
+        fields[i] = text.substr(from, tab - from);
+        from = tab + 1;
+    }
+    fields[3] = text.substr(from);
+    Finding finding{fields[0], fields[3], fields[1], std::nullopt};
+    if (!fields[2].empty()) finding.offset = std::uint32_t(std::strtoul(fields[2].c_str(), nullptr, 16));
+    return finding;
+}
+
 // What the parent makes of one child's lines and its end.
 ModuleReport readChild(const std::string& path, const std::vector<std::string>& lines, bool hung, DWORD exitCode,
                        double timeout) {
@@ -36,10 +57,13 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
         if (kind == "step") {
             step = rest;
         } else if (kind == "finding") {
-            const std::size_t split = rest.find(' ');
-            report.findings.push_back({rest.substr(0, split), rest.substr(split + 1)});
+            report.findings.push_back(parseFinding(rest));
+        } else if (kind == "defect") {
+            report.findings.push_back({"defect", "gaugehost defect: " + rest + " after " + step +
+                                                     "; a fault of the tool, not of the module"});
+            ended = true;
         } else if (kind == "crash") {
-            report.findings.push_back({"crash", step + " crashed: " + rest});
+            report.findings.push_back({"crash", step + " crashed: " + rest, step});
             ended = true;
         } else if (kind == "done" || kind == "stopped") {
             ended = true;
@@ -48,9 +72,11 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
         }
     }
     if (hung) {
-        report.findings.push_back({"hang", step + " did not return within " + std::to_string(int(timeout)) + " s"});
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeout);
+        report.findings.push_back({"hang", step + " did not return within " + seconds + " s", step});
     } else if (!ended) {
-        report.findings.push_back({"crash", step + " ended the process (exit code " + hex(exitCode) + ")"});
+        report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode), step});
     }
     return report;
 }
@@ -106,13 +132,17 @@ int checkModuleChild(const std::string& path) {
     guard::install(
         [](const Crash& crash, const std::string&) { say("crash " + describe(crash)); },
         nullptr, 0);
+    guard::onDefect([](const Crash& crash, const std::string&) { say("defect " + describe(crash)); });
+    guard::onBreach([](const std::string& step, const std::string& breach) {
+        say(findingLine({"convention", step + " " + breach}));
+    });
     HostServices::unserved = [](int slot) {
-        say("finding lifecycle " + guard::current() + " calls service slot " + std::to_string(slot) +
-            ", which the host does not serve");
+        say(findingLine({"lifecycle", guard::current() + " calls service slot " + std::to_string(slot) +
+                                          ", which the host does not serve"}));
         say("stopped");
         std::_Exit(1);
     };
-    validateModule(path, [](const Finding& finding) { say("finding " + finding.check + " " + finding.message); });
+    validateModule(path, [](const Finding& finding) { say(findingLine(finding)); });
     say("done");
     return 0;
 }

@@ -3,8 +3,9 @@
 // that crashes or hangs is reported as such and the run goes on.
 //
 // The child writes one line per event on its standard output:
-//   step <what runs now>      finding <check> <message>
-//   crash <code> <address>    stopped (ended after a finding)    done
+//   step <what runs now>      finding <rule>\t<record>\t<offset>\t<message>
+//   crash <what and where>    defect <what and where> (a fault of gaugehost's own)
+//   stopped (ended after a finding)    done
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "host_error.h"
 
@@ -23,15 +24,15 @@ int travelled(double value, double first, double last, int imageSize, int window
     return floorOf(t * travel);
 }
 
-Picture pictureOf(HMODULE module, u32 id, const char* role, const ElementHeader& element) {
+Picture pictureOf(const LoadedModule& module, u32 id, const char* role, const ElementHeader& element) {
     auto bitmap = findBitmap(module, int(id));
-    if (!bitmap) throw HostError(nameOf(element) + " has no " + role + " bitmap " + std::to_string(id));
+    if (!bitmap) throw HostError(nameOf(element) + " has no " + role + " bitmap " + resourceIdText(id));
     return decode(*bitmap);
 }
 
 }  // namespace
 
-Scene::Scene(HMODULE module, const ElementTree& tree) {
+Scene::Scene(const LoadedModule& module, const ElementTree& tree) {
     for (const Element& element : tree.elements) {
         const ElementHeader& header = *element.header;
         Pictures pictures;
@@ -77,8 +78,11 @@ Placement Scene::place(std::size_t index, const AxisValues& values) const {
 }
 
 void drawOver(Frame& frame, const Picture& picture, int x, int y) {
-    const int left = std::max(0, -x), top = std::max(0, -y);
-    const int right = std::min(picture.width, frame.width - x), bottom = std::min(picture.height, frame.height - y);
+    // In 64 bits: a module may place an element anywhere a 32-bit word can say.
+    using Wide = std::int64_t;
+    const int left = int(std::clamp<Wide>(-Wide(x), 0, picture.width)), top = int(std::clamp<Wide>(-Wide(y), 0, picture.height));
+    const int right = int(std::clamp<Wide>(Wide(frame.width) - x, 0, picture.width));
+    const int bottom = int(std::clamp<Wide>(Wide(frame.height) - y, 0, picture.height));
     for (int row = top; row < bottom; ++row)
         for (int column = left; column < right; ++column) {
             const Rgba& pixel = picture.at(column, row);

@@ -48,7 +48,7 @@ struct Placement {
 // naming a bitmap the host could not draw.
 class Scene {
 public:
-    Scene(HMODULE module, const ElementTree& tree);
+    Scene(const LoadedModule& module, const ElementTree& tree);
 
     int width() const { return background().width; }
     int height() const { return background().height; }

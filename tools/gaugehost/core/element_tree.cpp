@@ -85,6 +85,10 @@ ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
     while (!pending.empty()) {
         auto [header, depth] = pending.back();
         pending.pop_back();
+        if (tree.elements.size() == mostElements) {
+            tree.problems.push_back("the element tree holds more than " + std::to_string(mostElements) + " elements");
+            break;
+        }
         const std::size_t size = recordSize(header->kind);
         if (!size) {
             tree.problems.push_back("element at " + module.describe(header) + " has unknown kind " +
@@ -111,6 +115,11 @@ ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
                     break;
                 }
                 if (!(entry->key | entry->action | entry->reserved)) break;
+                if (element.failureCount == mostFailures) {
+                    tree.problems.push_back("failure list of " + nameOf(*header) + " has no all-zero entry within " +
+                                            std::to_string(mostFailures) + " entries");
+                    break;
+                }
                 ++element.failureCount;
             }
         }
@@ -124,6 +133,11 @@ ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
                     break;
                 }
                 if (!*entry) break;
+                if (children.size() == mostElements) {
+                    tree.problems.push_back("children list of " + nameOf(*header) + " has no terminator within " +
+                                            std::to_string(mostElements) + " entries");
+                    break;
+                }
                 if (!module.inImage(*entry, sizeof(ElementHeader))) {
                     tree.problems.push_back("children list of " + nameOf(*header) + " holds " +
                                             module.describe(*entry) + ", not an element of the module");

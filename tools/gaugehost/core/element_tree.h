@@ -26,6 +26,10 @@ struct ElementTree {
     bool sound() const { return problems.empty(); }
 };
 
+// More than any gauge has: a tree or list that runs on is damaged.
+inline constexpr std::size_t mostElements = 256;
+inline constexpr std::size_t mostFailures = 64;
+
 // Size of the record of `kind`, or 0 for a kind the host does not know.
 std::size_t recordSize(panel::ElementKind kind);
 const char* kindName(panel::ElementKind kind);

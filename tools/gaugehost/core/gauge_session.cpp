@@ -20,6 +20,20 @@ panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* probl
     return nullptr;
 }
 
+gate::Call callModule(const std::string& step, const void* routine, const u32* arguments, u32 count, bool real) {
+    const LoadedModule* module = LoadedModule::loaded();
+    if (!routine) throw HostError(step + " is NULL");
+    if (!module || !module->executable(routine))
+        throw HostError(step + " (" + (module ? module->describe(routine) : hex(std::uintptr_t(routine))) +
+                        ") does not lie in the module's code");
+    gate::Call call{.routine = routine, .arguments = arguments, .count = count, .returnsReal = real};
+    guard::step(step);
+    gate::run(call);
+    guard::idle();
+    if (const std::string breach = gate::breach(call); !breach.empty()) guard::breached(step, breach);
+    return call;
+}
+
 GaugeSession::GaugeSession(const std::string& path) : module_(std::make_unique<LoadedModule>(path)) {
     const std::string& name = module_->path();
     GaugeList gauges = listGauges(*module_);
@@ -28,7 +42,7 @@ GaugeSession::GaugeSession(const std::string& path) : module_(std::make_unique<L
     tree_ = walkTree(*module_, *gauge_);
     if (!tree_.sound()) throw HostError(name + ": " + tree_.problems.front() + " (gaugehost check tells more)");
     try {
-        scene_ = std::make_unique<Scene>(module_->handle(), tree_);
+        scene_ = std::make_unique<Scene>(*module_, tree_);
     } catch (const HostError& error) {
         throw HostError(name + ": " + error.what());
     }
@@ -48,7 +62,7 @@ GaugeSession::~GaugeSession() {
 void GaugeSession::start() {
     const GaugeRoutines& routines = gauge_->routines;
     guarded("onQuery", routines.onQuery);
-    guarded("onInstall", [&] { return routines.onInstall(0); });
+    guarded("onInstall", routines.onInstall, 0);
     guarded("onInitialize", routines.onInitialize);
     guarded("onUpdate", routines.onUpdate);
 }
@@ -56,14 +70,14 @@ void GaugeSession::start() {
 void GaugeSession::drive() {
     const GaugeRoutines& routines = gauge_->routines;
     guarded("onUpdate", routines.onUpdate);
-    guarded("onGenerate", [&] { return routines.onGenerate(0); });
+    guarded("onGenerate", routines.onGenerate, 0);
     guarded("onDraw", routines.onDraw);
 }
 
 void GaugeSession::kill() { guarded("onKill", gauge_->routines.onKill); }
 
 void GaugeSession::click(const MouseArea& area, panel::Point point, panel::u32 flags) {
-    guarded("handler of mouse area " + std::to_string(area.entry), [&] { return area.rect->handler(&point, flags); });
+    guarded("handler of mouse area " + std::to_string(area.entry), area.rect->handler, &point, flags);
 }
 
 namespace {
@@ -72,7 +86,7 @@ template <class Axis>
 double evaluateAxis(Axis& axis, const HostServices& services, const std::string& step) {
     if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = services.valueOf(axis.binding.token);
     if (!axis.callback) return axis.binding.value;
-    return guarded(step, [&] { return axis.callback(&axis.binding); });
+    return guarded(step, axis.callback, &axis.binding);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "compose.h"
 #include "element_tree.h"
+#include "gate.h"
 #include "guard.h"
 #include "host_services.h"
 #include "loaded_module.h"
@@ -20,13 +21,23 @@ namespace gaugehost {
 // with `problem` set when the list holds none.
 panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* problem);
 
-// Calls module code as one announced step of the guard.
-template <class Call>
-auto guarded(const std::string& step, Call call) {
-    guard::step(step);
-    auto result = call();
-    guard::idle();
-    return result;
+// Calls a routine, value callback or handler of the loaded module through
+// the gate, as one announced step of the guard: `step` names it in every
+// report. Throws HostError, without calling it, when its address does not lie
+// in the module's code; a breach of the calling convention goes to
+// guard::breached and the call's result is kept.
+gate::Call callModule(const std::string& step, const void* routine, const u32* arguments, u32 count, bool real);
+
+template <class Result, class... Parameters, class... Arguments>
+Result guarded(const std::string& step, Result(__stdcall* routine)(Parameters...), Arguments... arguments) {
+    static_assert(sizeof...(Parameters) == sizeof...(Arguments));
+    const u32 words[] = {gate::word(arguments)..., 0};
+    const gate::Call call =
+        callModule(step, reinterpret_cast<const void*>(routine), words, sizeof...(Arguments), std::is_floating_point_v<Result>);
+    if constexpr (std::is_floating_point_v<Result>)
+        return call.real;
+    else if constexpr (!std::is_void_v<Result>)
+        return Result(call.result);
 }
 
 class GaugeSession {

@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "gate.h"
 #include "host_error.h"
 
 namespace gaugehost {
@@ -26,13 +31,18 @@ std::string describe(const Crash& crash) {
     std::string where = hex(reinterpret_cast<std::uintptr_t>(crash.address));
     HMODULE image = nullptr;
     char file[MAX_PATH] = {};
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    MEMORY_BASIC_INFORMATION info{};
+    const bool mapped = VirtualQuery(crash.address, &info, sizeof info) && info.Type == MEM_IMAGE;
+    if (mapped &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(crash.address), &image) &&
         GetModuleFileNameA(image, file, sizeof file)) {
         std::string base = file;
         base = base.substr(base.find_last_of("\\/") + 1);
         where = base + "+" + hex(static_cast<unsigned long>(static_cast<const char*>(crash.address) -
                                                            reinterpret_cast<const char*>(image)));
+    } else {
+        where += ", outside every loaded image";
     }
     return std::string(name) + " (" + hex(crash.code) + ") at " + where;
 }
@@ -48,11 +58,56 @@ bool watching = false;
 CrashReport crashReport = nullptr;
 void (*stepListener)(const std::string&) = nullptr;
 void (*idleListener)() = nullptr;
+char* mirrored = nullptr;
+std::size_t mirroredSize = 0;
+
+void copyStep(const std::string& name) {
+    if (!mirrored) return;
+    const std::size_t length = std::min(name.size(), mirroredSize - 1);
+    std::memcpy(mirrored, name.data(), length);
+    mirrored[length] = '\0';
+}
+
+void reportDefect(const Crash& crash, const std::string& step) {
+    std::fprintf(stderr, "gaugehost: gaugehost defect: %s%s%s; a fault of the tool, not of the module\n",
+                 describe(crash).c_str(), step.empty() ? "" : " after ", step.c_str());
+    std::fflush(stderr);
+}
+
+void reportBreach(const std::string& step, const std::string& breach) {
+    static std::set<std::string> told;
+    if (!told.insert(step + breach).second) return;
+    std::fprintf(stderr, "gaugehost: %s %s\n", step.c_str(), breach.c_str());
+    std::fflush(stderr);
+}
+
+DefectReport defectReport = reportDefect;
+BreachReport breachReport = reportBreach;
+
+// Faults that end a call; the rest (debug output, thread names) are notices.
+bool fatal(DWORD code) {
+    return (code & 0xF0000000u) == 0xC0000000u || code == EXCEPTION_BREAKPOINT || code == EXCEPTION_SINGLE_STEP ||
+           code == EXCEPTION_GUARD_PAGE || code == EXCEPTION_DATATYPE_MISALIGNMENT;
+}
+
+// Called before any frame handler, on whatever stack the module left: a
+// fault of module code ends the process here, whatever it did to the stack.
+LONG WINAPI moduleFault(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (!gate::moduleRuns() || !fatal(record.ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 
 LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
-    TerminateProcess(GetCurrentProcess(), 3);
+    if (gate::moduleRuns()) {
+        crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    defectReport({record.ExceptionCode, record.ExceptionAddress}, currentStep);
+    TerminateProcess(GetCurrentProcess(), defectStatus);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -75,6 +130,7 @@ void install(CrashReport crashed, OverrunReport overran, double stepLimitSeconds
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     crashReport = crashed;
     SetUnhandledExceptionFilter(unhandled);
+    AddVectoredExceptionHandler(1, moduleFault);
     if (stepLimitSeconds > 0) std::thread(watch, overran, stepLimitSeconds).detach();
 }
 
@@ -84,6 +140,7 @@ void step(const std::string& name) {
         currentStep = name;
         started = std::chrono::steady_clock::now();
         watching = true;
+        copyStep(name);
     }
     if (stepListener) stepListener(name);
 }
@@ -92,6 +149,7 @@ void idle() {
     {
         std::lock_guard<std::mutex> held(lock);
         watching = false;
+        copyStep("");
     }
     if (idleListener) idleListener();
 }
@@ -103,6 +161,16 @@ std::string current() {
 
 void onStep(void (*listener)(const std::string& step)) { stepListener = listener; }
 void onIdle(void (*listener)()) { idleListener = listener; }
+
+void mirror(char* buffer, std::size_t size) {
+    std::lock_guard<std::mutex> held(lock);
+    mirrored = buffer;
+    mirroredSize = size;
+}
+
+void onDefect(DefectReport defect) { defectReport = defect; }
+void onBreach(BreachReport breach) { breachReport = breach; }
+void breached(const std::string& step, const std::string& breach) { breachReport(step, breach); }
 
 }  // namespace guard
 }  // namespace gaugehost

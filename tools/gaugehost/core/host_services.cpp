@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "gate.h"
 #include "guard.h"
 #include "host_error.h"
 
@@ -13,17 +14,11 @@ namespace {
 
 HostServices* current = nullptr;
 
-template <class T>
-u32 toWord(T value) {
-    if constexpr (std::is_pointer_v<T>)
-        return static_cast<u32>(reinterpret_cast<std::uintptr_t>(value));
-    else
-        return static_cast<u32>(value);
-}
-
+// The host's own code runs while it serves: a fault here is gaugehost's.
 template <int slot, class... Args>
 int __stdcall serve(Args... args) {
-    return current->answer(slot, {toWord(args)...});
+    gate::Running host(false);
+    return current->answer(slot, {gate::word(args)...});
 }
 
 template <int slot, class... Args>

@@ -16,8 +16,7 @@ Hotspots::Hotspots(GaugeSession& session) : table_(session.mouseTable()) {
         if (area.rect->handler) {
             const std::size_t before = services.calls.size();
             panel::Point point{area.box.x + area.box.width / 2, area.box.y + area.box.height / 2};
-            guarded("handler of mouse area " + std::to_string(area.entry),
-                    [&] { return area.rect->handler(&point, area.rect->flags); });
+            session.click(area, point, area.rect->flags);
             for (std::size_t i = before; i < services.calls.size(); ++i) {
                 const ServiceCall& call = services.calls[i];
                 if (call.slot != SendEvent || call.args.size() < 2) continue;

@@ -2,64 +2,116 @@
 
 #include <cstring>
 
+#include "gate.h"
+#include "guard.h"
 #include "host_error.h"
-#include "module_file.h"
 
 namespace gaugehost {
 
 namespace {
 
-std::string systemMessage(DWORD error) {
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "Windows error " + std::to_string(error) : message;
+const LoadedModule* current = nullptr;
+
+// The loader's refusals in the tool's own words (the system's texts carry
+// placeholders such as "%1").
+std::string refusal(DWORD error) {
+    switch (error) {
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MARKED_INVALID: return "its image is not one it can map";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_COMMITMENT_LIMIT: return "not enough memory to map its image";
+        case ERROR_DLL_INIT_FAILED: return "its DllMain reports failure";
+        case ERROR_MOD_NOT_FOUND:
+        case ERROR_PROC_NOT_FOUND: return "it imports what this system does not have";
+        default: return "Windows error " + std::to_string(error);
+    }
+}
+
+bool pagesReadable(const BYTE* begin, const BYTE* end) {
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                           PAGE_EXECUTE_WRITECOPY;
+    for (const BYTE* at = begin; at < end;) {
+        MEMORY_BASIC_INFORMATION info{};
+        if (!VirtualQuery(at, &info, sizeof info) || info.State != MEM_COMMIT || !(info.Protect & readable) ||
+            (info.Protect & PAGE_GUARD))
+            return false;
+        at = static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
+    }
+    return true;
 }
 
 }  // namespace
 
-LoadedModule::LoadedModule(const std::string& path) : path_(path) {
-    expectLoadableDll(path);
-    handle_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!handle_) throw HostError(path + ": the Windows loader refuses it: " + systemMessage(GetLastError()));
+LoadedModule::LoadedModule(const std::string& path) : LoadedModule(PeFile(path)) {}
 
-    const IMAGE_NT_HEADERS32& nt = ntHeaders();
-    auto* header = IMAGE_FIRST_SECTION(&nt);
-    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i, ++header) {
-        char name[IMAGE_SIZEOF_SHORT_NAME + 1] = {};
-        std::memcpy(name, header->Name, IMAGE_SIZEOF_SHORT_NAME);
-        const BYTE* begin = at<BYTE>(header->VirtualAddress);
-        sections_.push_back({name, begin, begin + header->Misc.VirtualSize, header->Characteristics});
-    }
-
-    importTable_ = reinterpret_cast<panel::ImportTable*>(GetProcAddress(handle_, "ImportTable"));
-    linkage_ = reinterpret_cast<panel::Linkage*>(GetProcAddress(handle_, "Linkage"));
-    if (!importTable_ || !linkage_) {
-        FreeLibrary(handle_);
+LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
+    const std::string& path = file_.path();
+    if (!file_.faults().empty()) throw HostError(path + ": " + file_.faults().front());
+    const ExportEntry* importTable = file_.findExport("ImportTable");
+    const ExportEntry* linkage = file_.findExport("Linkage");
+    if (!importTable || !linkage)
         throw HostError(path + ": does not export ImportTable and Linkage by name: not a gauge module");
+
+    guard::step("loading the module");
+    {
+        gate::Running module(true);
+        handle_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
+    const DWORD error = GetLastError();
+    guard::idle();
+    if (!handle_) throw HostError(path + ": the Windows loader refuses it: " + refusal(error));
+
+    auto* base = reinterpret_cast<const BYTE*>(handle_);
+    for (const SectionEntry& entry : file_.sections()) {
+        const BYTE* begin = base + entry.virtualAddress;
+        const BYTE* end = begin + entry.virtualSize;
+        sections_.push_back({entry.name, begin, end, entry.characteristics, pagesReadable(begin, end)});
+    }
+    importTable_ = reinterpret_cast<panel::ImportTable*>(const_cast<BYTE*>(base) + importTable->rva);
+    linkage_ = reinterpret_cast<panel::Linkage*>(const_cast<BYTE*>(base) + linkage->rva);
+    const char* outside = !inImage(importTable_, sizeof(panel::ImportEntry)) ? "ImportTable"
+                          : !inImage(linkage_, sizeof(panel::Linkage))         ? "Linkage"
+                                                                               : nullptr;
+    if (outside) {
+        const std::string where = describe(outside == std::string("Linkage") ? (const void*)linkage_ : importTable_);
+        {
+            gate::Running module(true);
+            FreeLibrary(handle_);
+        }
+        throw HostError(path + ": the export " + outside + " (" + where +
+                        ") does not lie whole in a readable section of the module");
+    }
+    current = this;
 }
 
-LoadedModule::~LoadedModule() { FreeLibrary(handle_); }
-
-const IMAGE_NT_HEADERS32& LoadedModule::ntHeaders() const {
-    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(handle_);
-    return *at<IMAGE_NT_HEADERS32>(dos->e_lfanew);
+LoadedModule::~LoadedModule() {
+    if (current == this) current = nullptr;
+    if (!handle_) return;
+    guard::step("unloading the module");
+    {
+        gate::Running module(true);
+        FreeLibrary(handle_);
+    }
+    guard::idle();
+    handle_ = nullptr;
 }
+
+const LoadedModule* LoadedModule::loaded() { return current; }
 
 const Section* LoadedModule::sectionOf(const void* address, std::size_t size) const {
     auto* begin = static_cast<const BYTE*>(address);
     for (const Section& section : sections_)
-        if (begin >= section.begin && begin < section.end && size <= std::size_t(section.end - begin)) return &section;
+        if (section.readable && begin >= section.begin && begin < section.end && size <= std::size_t(section.end - begin))
+            return &section;
     return nullptr;
 }
 
 bool LoadedModule::executable(const void* address) const {
-    const Section* section = sectionOf(address, 1);
-    return section && (section->characteristics & IMAGE_SCN_MEM_EXECUTE);
+    auto* at = static_cast<const BYTE*>(address);
+    for (const Section& section : sections_)
+        if (at >= section.begin && at < section.end) return section.characteristics & IMAGE_SCN_MEM_EXECUTE;
+    return false;
 }
 
 bool LoadedModule::writable(const void* address, std::size_t size) {
@@ -74,12 +126,25 @@ bool LoadedModule::writable(const void* address, std::size_t size) {
     return true;
 }
 
+bool LoadedModule::string(const void* address, std::size_t limit, std::string* text) const {
+    const Section* section = sectionOf(address, 1);
+    if (!section) return false;
+    auto* begin = static_cast<const char*>(address);
+    const std::size_t room = std::min<std::size_t>(limit + 1, reinterpret_cast<const char*>(section->end) - begin);
+    const void* zero = std::memchr(begin, 0, room);
+    if (!zero) return false;
+    text->assign(begin, static_cast<const char*>(zero));
+    return true;
+}
+
 DWORD LoadedModule::rva(const void* address) const {
     return DWORD(static_cast<const BYTE*>(address) - reinterpret_cast<const BYTE*>(handle_));
 }
 
 std::string LoadedModule::describe(const void* address) const {
-    if (inImage(address, 1)) return "module+" + hex(rva(address));
+    auto* at = static_cast<const BYTE*>(address);
+    auto* base = reinterpret_cast<const BYTE*>(handle_);
+    if (at >= base && std::size_t(at - base) < file_.sizeOfImage()) return "module+" + hex(rva(address));
     return hex(reinterpret_cast<std::uintptr_t>(address));
 }
 

@@ -1,5 +1,7 @@
 // A gauge module loaded through the Windows loader as the host loads it, with
-// the map of its image that every walk over its records is bounded by.
+// the map of its image that every walk over its records is bounded by. The
+// file is read and checked first (image/pe_file.h); the loader sees only a
+// file whose headers, sections, exports and resources are sound.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "framework/linkage.h"
+#include "image/pe_file.h"
 
 namespace gaugehost {
 
@@ -17,42 +20,48 @@ struct Section {
     const BYTE* begin;
     const BYTE* end;            // begin + virtual size: what the records may use
     DWORD characteristics;
+    bool readable;              // every page committed and readable as mapped
 };
 
 class LoadedModule {
 public:
     // Loads the DLL (its DllMain runs) and finds the two exports by name;
-    // throws HostError when the file is no DLL or lacks either export.
+    // throws HostError when the file is no sound DLL or lacks either export.
     explicit LoadedModule(const std::string& path);
+    explicit LoadedModule(PeFile file);
     ~LoadedModule();
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    const std::string& path() const { return path_; }
+    // The module this process has loaded, or null: module code may run only inside it.
+    static const LoadedModule* loaded();
+
+    const std::string& path() const { return file_.path(); }
+    const PeFile& file() const { return file_; }
     HMODULE handle() const { return handle_; }
     panel::ImportTable* importTable() const { return importTable_; }
     panel::Linkage* linkage() const { return linkage_; }
 
-    // The section holding all `size` bytes at `address`, or null.
+    // The readable section holding all `size` bytes at `address`, or null.
     const Section* sectionOf(const void* address, std::size_t size) const;
     bool inImage(const void* address, std::size_t size) const { return sectionOf(address, size); }
     bool executable(const void* address) const;
     // As the pages are mapped now: can the host write all `size` bytes?
     static bool writable(const void* address, std::size_t size);
 
+    // The zero-terminated string at `address` within its section, at most
+    // `limit` bytes long; false when none ends there.
+    bool string(const void* address, std::size_t limit, std::string* text) const;
+
     // Where an address lies, for messages: "module+0x1234" or the address.
     std::string describe(const void* address) const;
     DWORD rva(const void* address) const;
 
-    const IMAGE_NT_HEADERS32& ntHeaders() const;
-    template <class T>
-    const T* at(DWORD rva) const { return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(handle_) + rva); }
-
 private:
-    std::string path_;
-    HMODULE handle_;
-    panel::ImportTable* importTable_;
-    panel::Linkage* linkage_;
+    PeFile file_;
+    HMODULE handle_ = nullptr;
+    panel::ImportTable* importTable_ = nullptr;
+    panel::Linkage* linkage_ = nullptr;
     std::vector<Section> sections_;
 };
 

@@ -1,5 +1,7 @@
 #include "mouse_table.h"
 
+#include <cstdint>
+
 namespace gaugehost {
 
 using namespace panel;
@@ -9,6 +11,10 @@ MouseTable walkMouseTable(const LoadedModule& module, const MouseRect* table) {
     for (const MouseRect* entry = table;; ++entry) {
         if (!module.inImage(entry, sizeof *entry)) {
             walk.problems.push_back("mouse table has no End entry within its section");
+            break;
+        }
+        if (walk.entries == mostMouseEntries) {
+            walk.problems.push_back("mouse table has no End entry within " + std::to_string(mostMouseEntries) + " entries");
             break;
         }
         const std::size_t index = walk.entries++;
@@ -25,16 +31,23 @@ MouseTable walkMouseTable(const LoadedModule& module, const MouseRect* table) {
                                     std::to_string(u32(entry->kind)) + " between the Parent and the End entry");
             continue;
         }
+        // The Child box from the Parent's corner, unless that lies beyond the pixels a box can name.
+        const std::int64_t x = std::int64_t(entry->box.x) + walk.parent->box.x, y = std::int64_t(entry->box.y) + walk.parent->box.y;
+        if (x != i32(x) || y != i32(y)) {
+            walk.problems.push_back("mouse table entry " + std::to_string(index) + " lies at (" + std::to_string(x) + ", " +
+                                    std::to_string(y) + "), beyond any gauge");
+            continue;
+        }
         Box box = entry->box;
-        box.x += walk.parent->box.x;
-        box.y += walk.parent->box.y;
+        box.x = i32(x);
+        box.y = i32(y);
         walk.areas.push_back({index, entry, box});
     }
     return walk;
 }
 
 bool contains(const Box& box, int x, int y) {
-    return x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
+    return x >= box.x && y >= box.y && x < std::int64_t(box.x) + box.width && y < std::int64_t(box.y) + box.height;
 }
 
 const MouseArea* hitTest(const MouseTable& table, int x, int y) {

@@ -24,6 +24,9 @@ struct MouseTable {
     std::vector<std::string> problems;
 };
 
+// More entries than any gauge has: a table that runs on is damaged.
+inline constexpr std::size_t mostMouseEntries = 256;
+
 MouseTable walkMouseTable(const LoadedModule& module, const panel::MouseRect* table);
 
 bool contains(const panel::Box& box, int x, int y);

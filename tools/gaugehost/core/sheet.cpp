@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "label_font.h"
 
@@ -31,11 +32,14 @@ Frame enlarge(const Frame& frame, int factor) {
 
 void outlineAreas(Frame& frame, const MouseTable& table, int factor, const std::vector<std::string>& labels) {
     auto outline = [&](const panel::Box& box, Rgba colour) {
-        const int left = box.x * factor, top = box.y * factor;
-        const int right = (box.x + box.width) * factor - 1, bottom = (box.y + box.height) * factor - 1;
-        for (int row = std::max(top, 0); row <= std::min(bottom, frame.height - 1); ++row)
-            for (int column = std::max(left, 0); column <= std::min(right, frame.width - 1); ++column)
-                if (row == top || row == bottom || column == left || column == right) frame.at(column, row) = colour;
+        // In 64 bits: a module's box may lie anywhere a 32-bit word can say.
+        using Wide = std::int64_t;
+        const Wide left = Wide(box.x) * factor, top = Wide(box.y) * factor;
+        const Wide right = (Wide(box.x) + box.width) * factor - 1, bottom = (Wide(box.y) + box.height) * factor - 1;
+        for (Wide row = std::max<Wide>(top, 0); row <= std::min<Wide>(bottom, frame.height - 1); ++row)
+            for (Wide column = std::max<Wide>(left, 0); column <= std::min<Wide>(right, frame.width - 1); ++column)
+                if (row == top || row == bottom || column == left || column == right)
+                    frame.at(int(column), int(row)) = colour;
     };
     if (table.parent) {
         const panel::Box& box = table.parent->box;
@@ -49,7 +53,9 @@ void outlineAreas(Frame& frame, const MouseTable& table, int factor, const std::
         // Small enough to sit beside the artwork of a narrow box; on a dark
         // backing so that it reads over any colour.
         const int scale = 1, width = labelWidth(labels[i], scale), height = labelHeight / 2;
-        const int left = (box.x + box.width) * factor - 3 - width, top = box.y * factor + 3;
+        const std::int64_t right = (std::int64_t(box.x) + box.width) * factor, boxTop = std::int64_t(box.y) * factor;
+        if (right < 0 || right > frame.width || boxTop < 0 || boxTop >= frame.height) continue;
+        const int left = int(right) - 3 - width, top = int(boxTop) + 3;
         for (int row = top - 1; row <= top + height; ++row)
             for (int column = left - 1; column <= left + width; ++column)
                 if (column >= 0 && row >= 0 && column < frame.width && row < frame.height) frame.at(column, row) = backing;

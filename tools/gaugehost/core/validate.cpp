@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bitmap.h"
+#include "image/version_block.h"
 #include "element_tree.h"
 #include "gauge_session.h"
 #include "guard.h"
@@ -21,25 +22,47 @@ namespace {
 
 u32 word(const void* address) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(address)); }
 
+constexpr std::size_t longestGaugeName = 256;
+
+// Whether a w x h area at (x, y) lies inside a width x height one, in arithmetic that cannot overflow.
+bool inside(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int64_t width, std::int64_t height) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+}
+
+bool overlap(const Box& a, const Box& b) {
+    auto span = [](std::int64_t from, std::int64_t length, std::int64_t otherFrom, std::int64_t otherLength) {
+        return from < otherFrom + otherLength && otherFrom < from + length;
+    };
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && span(a.x, a.width, b.x, b.width) &&
+           span(a.y, a.height, b.y, b.height);
+}
+
 class Validation {
 public:
     Validation(const LoadedModule& module, const FindingSink& report) : module_(module), report_(report) {}
 
     void run() {
         checkExports();
+        checkVersionBlock();
         std::string problem;
         ImportEntry* entry = servicesEntry(module_, &problem);
         if (!entry) {
-            find("imports", problem);
+            find("imports", problem, module_.importTable(), "ImportTable");
         } else {
+            for (const ImportEntry* other = &module_.importTable()->panel; other != entry; ++other)
+                find("import-service", "ImportTable entry " + std::to_string(other - &module_.importTable()->panel) +
+                                           " asks for service " + hex(other->serviceId) +
+                                           ", which gaugehost does not know (the host serves 0x0F)",
+                     other, "ImportTable");
             if (entry->services) find("imports", "ImportTable's services word is not zero at load");
             expectWritable(module_.importTable(), std::size_t(reinterpret_cast<BYTE*>(entry + 1) -
                                                               reinterpret_cast<BYTE*>(module_.importTable())),
                            "ImportTable");
         }
         const Linkage& linkage = *module_.linkage();
+        checking("Linkage", &linkage);
         if (linkage.moduleId != moduleIdentifier)
-            find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13");
+            find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13", &linkage, "Linkage");
         expectCode(reinterpret_cast<const void*>(linkage.onModuleInit), "Linkage's onModuleInit");
         expectCode(reinterpret_cast<const void*>(linkage.onModuleDeinit), "Linkage's onModuleDeinit");
 
@@ -53,7 +76,20 @@ public:
     }
 
 private:
-    void find(const std::string& check, const std::string& message) { report_({check, prefix_ + message}); }
+    // A finding about `record` at `where`; by default about the record being checked now.
+    void find(const std::string& check, const std::string& message, const void* where = nullptr,
+              const std::string& record = "") {
+        if (record.empty()) where = where ? where : checking_.where;
+        std::optional<std::uint32_t> offset;
+        if (where && module_.inImage(where, 1)) offset = module_.rva(where);
+        report_({check, prefix_ + message, record.empty() ? checking_.record : record, offset});
+    }
+
+    struct Location {
+        std::string record;
+        const void* where = nullptr;
+    };
+    void checking(const std::string& record, const void* where) { checking_ = {record, where}; }
 
     void expectWritable(const void* address, std::size_t size, const std::string& what) {
         if (!LoadedModule::writable(address, size))
@@ -68,28 +104,51 @@ private:
     }
 
     void checkExports() {
-        const IMAGE_DATA_DIRECTORY& directory = module_.ntHeaders().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        auto* exports = module_.at<IMAGE_EXPORT_DIRECTORY>(directory.VirtualAddress);
-        auto* names = module_.at<DWORD>(exports->AddressOfNames);
-        auto* ordinals = module_.at<WORD>(exports->AddressOfNameOrdinals);
-        for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-            const std::string name = module_.at<char>(names[i]);
-            const DWORD ordinal = exports->Base + ordinals[i];
-            const DWORD expected = name == "ImportTable" ? 1 : name == "Linkage" ? 2 : 0;
-            if (expected && ordinal != expected)
-                find("exports", name + " is exported as ordinal " + std::to_string(ordinal) + "; the host expects ordinal " +
-                                    std::to_string(expected));
+        const PeFile& file = module_.file();
+        for (const ExportEntry& entry : file.exports()) {
+            const DWORD expected = entry.name == "ImportTable" ? 1 : entry.name == "Linkage" ? 2 : 0;
+            if (expected && entry.ordinal != expected)
+                find("exports", entry.name + " is exported as ordinal " + std::to_string(entry.ordinal) +
+                                    "; the host expects ordinal " + std::to_string(expected),
+                     nullptr, entry.name);
         }
+        // The host finds a module by its file's name; the directory's own name is for readers.
+        std::string base = file.path().substr(file.path().find_last_of("\\/") + 1);
+        auto lower = [](std::string text) {
+            for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        if (lower(file.exportName()) != lower(base))
+            find("export-name", "the export directory names the module \"" + printable(file.exportName()) +
+                                    "\", not \"" + printable(base) + "\" as its file does");
+    }
+
+    void checkVersionBlock() {
+        const PeFile& file = module_.file();
+        const ResourceEntry* found = nullptr;
+        for (const ResourceEntry& entry : file.resources())
+            if (entry.type == std::uintptr_t(RT_VERSION)) {
+                if (entry.named || entry.id != 1)
+                    find("version", "a version block lies under resource " + (entry.named ? entry.name : std::to_string(entry.id)) +
+                                        "; the host reads the one under id 1");
+                else if (!found)
+                    found = &entry;
+            }
+        if (!found) return;
+        for (const std::string& problem : readVersionBlock(file.resourceBytes(*found)).problems)
+            find("version", problem, nullptr, "version block");
     }
 
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
         if (named) prefix_ = "gauge at " + module_.describe(&gauge) + ": ";
+        checking("the gauge header", &gauge);
         expectWritable(&gauge, sizeof gauge, "the gauge header");
         if (gauge.version != gaugeHeaderVersion)
             find("header", "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
-        if (!module_.inImage(gauge.name, 1) || !std::memchr(gauge.name, 0, module_.sectionOf(gauge.name, 1)->end -
-                                                                                reinterpret_cast<const BYTE*>(gauge.name)))
-            find("header", "the gauge's name is not a zero-terminated string in the module");
+        std::string name;
+        if (!module_.string(gauge.name, longestGaugeName, &name))
+            find("header", "the gauge's name is not a zero-terminated string of at most " + std::to_string(longestGaugeName) +
+                               " bytes in the module", &gauge, "the gauge header");
         const GaugeRoutines& r = gauge.routines;
         const std::pair<const void*, const char*> routines[] = {
             {(const void*)r.onQuery, "onQuery"}, {(const void*)r.onInstall, "onInstall"},
@@ -121,6 +180,7 @@ private:
         for (const Element& element : tree_.elements) {
             const ElementHeader& header = *element.header;
             const std::string name = nameOf(header);
+            checking(name, &header);
             expectWritable(&header, element.size, name);
             if (header.children)
                 expectWritable(header.children, (element.childCount + 1) * sizeof(ElementHeader*), "children list of " + name);
@@ -128,13 +188,13 @@ private:
                 expectWritable(header.failures, (element.failureCount + 1) * sizeof(FailureEntry), "failure list of " + name);
             if (header.gauge != &gauge) find("tree", name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
 
-            auto bitmap = findBitmap(module_.handle(), int(header.resourceId));
+            auto bitmap = findBitmap(module_, int(header.resourceId));
             if (!bitmap) {
-                find("bitmap", name + ": no bitmap resource " + std::to_string(header.resourceId));
+                find("bitmap", name + ": no bitmap resource " + resourceIdText(header.resourceId));
                 continue;
             }
             if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
-                find("bitmap", "bitmap " + std::to_string(header.resourceId) + " " + problem);
+                find("bitmap", "bitmap " + resourceIdText(header.resourceId) + " " + problem);
                 continue;
             }
             const BITMAPINFOHEADER& info = bitmap->info();
@@ -144,8 +204,8 @@ private:
                 background = decode(*bitmap);
             }
             const bool windowed = header.kind == ElementKind::MovingImage || header.kind == ElementKind::Sprite;
-            auto window = findBitmap(module_.handle(), int(header.resourceId + windowBitmapOffset));
-            const std::string windowId = std::to_string(header.resourceId + windowBitmapOffset);
+            auto window = findBitmap(module_, int(header.resourceId + windowBitmapOffset));
+            const std::string windowId = resourceIdText(header.resourceId + windowBitmapOffset);
             int areaWidth = info.biWidth, areaHeight = info.biHeight;
             if (!windowed) {
                 if (window) find("bitmap", name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");
@@ -164,8 +224,7 @@ private:
                                        std::to_string(info.biHeight) + ")");
             }
             if (element.depth > 0 && background &&
-                (header.position.x < 0 || header.position.y < 0 || header.position.x + areaWidth > width ||
-                 header.position.y + areaHeight > height))
+                !inside(header.position.x, header.position.y, areaWidth, areaHeight, width, height))
                 find("bitmap", name + " at (" + std::to_string(header.position.x) + ", " + std::to_string(header.position.y) +
                                    "), " + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
                                    ", does not lie inside the background");
@@ -176,6 +235,7 @@ private:
 
     // The calls one routine made, checked against what the host expects of it.
     void expectCalls(const std::string& routine, std::size_t from, int forward, std::vector<u32> args) {
+        checking(routine, nullptr);
         const auto& calls = services_->calls;
         int forwards = 0;
         bool afterForward = false;
@@ -212,11 +272,6 @@ private:
         return text + ")";
     }
 
-    template <class Routine, class... Args>
-    int call(const std::string& name, Routine routine, Args... args) {
-        return guarded(name, [&] { return routine(args...); });
-    }
-
     void driveLifecycle(GaugeHeader& gauge, ImportEntry& entry) {
         HostServices services;
         services_ = &services;
@@ -227,28 +282,28 @@ private:
         constexpr u32 installArg = 0x1A57A11, pass = 3;
 
         std::size_t mark = services.calls.size();
-        const int answered = call("onQuery", r.onQuery);
+        const int answered = guarded("onQuery", r.onQuery);
         expectCalls("onQuery", mark, QueryElements, {root});
         if (answered != services.queryAnswer)
             find("lifecycle", "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
                                   std::to_string(services.queryAnswer) + ")");
 
         mark = services.calls.size();
-        call("onInstall", r.onInstall, installArg);
+        guarded("onInstall", r.onInstall, installArg);
         expectCalls("onInstall", mark, InstallElements, {root, installArg});
         checkMouseSteps(mark, header);
 
         for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
                                            std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
             mark = services.calls.size();
-            call(name, routine);
+            guarded(name, routine);
             expectCalls(name, mark, slot, {root});
         }
         mark = services.calls.size();
-        call("onGenerate", r.onGenerate, pass);
+        guarded("onGenerate", r.onGenerate, pass);
         expectCalls("onGenerate", mark, GenerateElements, {root, pass});
         mark = services.calls.size();
-        call("onDraw", r.onDraw);
+        guarded("onDraw", r.onDraw);
         expectCalls("onDraw", mark, DrawElements, {root});
 
         driveCallbacks();
@@ -256,7 +311,7 @@ private:
 
         mark = services.calls.size();
         MouseRect* registered = services.registeredTable;
-        call("onKill", r.onKill);
+        guarded("onKill", r.onKill);
         expectCalls("onKill", mark, KillElements, {root});
         if (registered) {
             bool unregistered = false;
@@ -300,24 +355,31 @@ private:
             expectWritable(table, walk.entries * sizeof(MouseRect), "the mouse table");
         for (const MouseArea& area : walk.areas) {
             const std::string name = "mouse area " + std::to_string(area.entry);
+            checking(name, area.rect);
             if (!area.rect->handler)
                 find("mouse", name + " (a Child entry) has no handler");
             else if (!module_.executable(reinterpret_cast<const void*>(area.rect->handler)))
                 find("mouse", name + "'s handler " + module_.describe(reinterpret_cast<const void*>(area.rect->handler)) +
                                   " does not lie in the module's code");
             const Box& b = area.box;
-            if (b.width <= 0 || b.height <= 0 || b.x < 0 || b.y < 0 || b.x + b.width > backgroundWidth_ ||
-                b.y + b.height > backgroundHeight_)
+            if (b.width <= 0 || b.height <= 0 || !inside(b.x, b.y, b.width, b.height, backgroundWidth_, backgroundHeight_))
                 find("mouse", name + " box (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
                                   ", " + std::to_string(b.height) + ") does not lie inside the " + std::to_string(backgroundWidth_) +
                                   " x " + std::to_string(backgroundHeight_) + " background");
         }
+        for (std::size_t i = 0; i < walk.areas.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (overlap(walk.areas[j].box, walk.areas[i].box))
+                    find("mouse-overlap", "mouse area " + std::to_string(walk.areas[i].entry) + " overlaps mouse area " +
+                                              std::to_string(walk.areas[j].entry) + ", which is hit first there",
+                         walk.areas[i].rect, "mouse area " + std::to_string(walk.areas[i].entry));
         areas_ = walk.areas;
     }
 
     // During a value callback or a handler the host expects only requests,
     // events and variable refreshes.
     void expectGaugeCalls(const std::string& what, std::size_t from, bool callback) {
+        checking(what, nullptr);
         for (std::size_t i = from; i < services_->calls.size(); ++i) {
             const int slot = services_->calls[i].slot;
             const bool allowed = slot == RefreshVariable || (!callback && (slot == SendEvent || slot == PanelRequest));
@@ -335,7 +397,7 @@ private:
         }
         if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = 0.0;
         const std::size_t mark = services_->calls.size();
-        const double value = guarded(what, [&] { return axis.callback(&axis.binding); });
+        const double value = guarded(what, axis.callback, &axis.binding);
         expectGaugeCalls(what, mark, true);
         if (!std::isfinite(value)) find("callbacks", what + " returns " + std::to_string(value) + " for a value of 0");
     }
@@ -383,7 +445,7 @@ private:
             const std::string what = "handler of mouse area " + std::to_string(area.entry);
             Point point{area.box.x, area.box.y};
             const std::size_t mark = services_->calls.size();
-            guarded(what, [&] { return area.rect->handler(&point, area.rect->flags); });
+            guarded(what, area.rect->handler, &point, area.rect->flags);
             expectGaugeCalls(what, mark, false);
         }
     }
@@ -391,6 +453,7 @@ private:
     const LoadedModule& module_;
     const FindingSink& report_;
     std::string prefix_;
+    Location checking_;
     ElementTree tree_;
     int backgroundWidth_ = 0, backgroundHeight_ = 0;
     HostServices* services_ = nullptr;
@@ -400,15 +463,20 @@ private:
 }  // namespace
 
 void validateModule(const std::string& path, const FindingSink& report) {
+    auto message = [&](const HostError& error) {
+        std::string text = error.what();
+        return text.rfind(path + ": ", 0) == 0 ? text.substr(path.size() + 2) : text;
+    };
     std::unique_ptr<LoadedModule> module;
     try {
-        guard::step("loading the module");
-        module = std::make_unique<LoadedModule>(path);
-        guard::idle();
+        PeFile file(path);
+        for (const std::string& fault : file.faults()) report({"file", fault});
+        if (!file.faults().empty()) return;
+        module = std::make_unique<LoadedModule>(std::move(file));
     } catch (const HostError& error) {
-        std::string message = error.what();
-        if (message.rfind(path + ": ", 0) == 0) message = message.substr(path.size() + 2);
-        report({message.find("export") != std::string::npos ? "exports" : "load", message});
+        const std::string text = message(error);
+        report({text.find("loader") != std::string::npos ? "load" : text.find("export") != std::string::npos ? "exports" : "file",
+                text});
         return;
     }
     Validation(*module, report).run();

@@ -3,14 +3,18 @@
 // what was found before a crash or a hang is kept.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace gaugehost {
 
 struct Finding {
-    std::string check;      // short name of the rule: "exports", "memory", "tree", "bitmap", ...
+    std::string check;                  // the id of its rule (check_rules.h)
     std::string message;
+    std::string record;                 // the record it concerns: "Linkage", "element 0x2000", ...; or empty
+    std::optional<std::uint32_t> offset;  // where in the module's image, when known
 };
 
 using FindingSink = std::function<void(const Finding&)>;

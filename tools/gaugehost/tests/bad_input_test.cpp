@@ -65,6 +65,9 @@ TEST_F(BadInput, EachGetsOneLineAndANonZeroExitAndLeavesNoPng) {
         {{"click", velmira, "-1", "10"}, "(-1, 10) lies outside the gauge's 25 x 50 pixels"},
         {{"render", velmira, "-o", folder + "\\no such folder\\out.png"}, "out.png: cannot be written"},
         {{"render", fixturePath("crashing_update"), "-o", png}, "onUpdate crashed: access violation (0xC0000005)"},
+        {{"render", fixturePath("jumps_to_null"), "-o", png},
+         "onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image"},
+        {{"render", fixturePath("wrecks_stack"), "-o", png}, "onUpdate ended the process without a report, exit status 0x"},
         {{"render", velmira}, "-o FILE.png is required"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"render", velmira, "--flight", folder + "\\bad.csv", "--at", "1", "-o", png},
@@ -87,15 +90,25 @@ TEST_F(BadInput, EachGetsOneLineAndANonZeroExitAndLeavesNoPng) {
     }
 }
 
-TEST_F(BadInput, CheckReportsUnloadableFilesAsFindings) {
-    const ProgramRun run = runGaugehost({"check", folder + "\\missing.gau", folder + "\\not_a_dll.gau",
-                                         folder + "\\sixty_four.gau", fixturePath("no_exports")});
+TEST_F(BadInput, CheckRefusesWhatIsNoPeFileAndReportsDamagedOnesAsFindings) {
+    for (const char* file : {"missing.gau", "not_a_dll.gau"}) {
+        const ProgramRun run = runGaugehost({"check", folder + "\\" + file, gauge_test::modulePath("velmira")});
+        EXPECT_EQ(run.exitCode, 2) << file;
+        EXPECT_TRUE(run.out.empty()) << file << ": " << run.out;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << file << ": " << run.err;
+    }
+    const ProgramRun run = runGaugehost({"check", folder + "\\sixty_four.gau", fixturePath("no_exports")});
     EXPECT_EQ(run.exitCode, 1);
-    for (const char* line : {"missing.gau: no such file [file]", "not_a_dll.gau: not a Windows DLL",
-                             "sixty_four.gau: a 64-bit (x86-64) DLL; the host loads only 32-bit modules [file]",
+    for (const char* line : {"sixty_four.gau: a 64-bit (x86-64) DLL; the host loads only 32-bit modules [file]",
                              "no_exports.gau: does not export ImportTable and Linkage by name: not a gauge module [exports]",
-                             "checked 4 modules: 0 clean, 4 with findings (4 findings)"})
+                             "checked 2 modules: 0 clean, 2 with findings (2 findings)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+TEST_F(BadInput, TimeoutOutsideItsLimitsIsNamedWithItsValue) {
+    const ProgramRun run = runGaugehost({"check", "--timeout", "700", gauge_test::modulePath("velmira")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "gaugehost: --timeout 700 must be more than 0 and at most 600 seconds\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // `gaugehost check` as a user runs it: clean on every shipped module, and
 // each fault of the fixture modules reported by its own line.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "gauge_module.h"
 #include "program_run.h"
@@ -33,16 +34,22 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"wrong_ordinals",
          {"ImportTable is exported as ordinal 2; the host expects ordinal 1 [exports]",
           "Linkage is exported as ordinal 1; the host expects ordinal 2 [exports]"}},
-        {"wrong_depth", {"bitmap 4096 has 4 bits per pixel; the host draws 8-bit bitmaps [bitmap]"}},
+        {"wrong_depth", {"bitmap 0x1000 (4096) has 4 bits per pixel; the host draws 8-bit bitmaps [bitmap]"}},
         {"crashing_update", {"onUpdate crashed: access violation (0xC0000005) at crashing_update.gau+0x"}},
-        {"hanging_draw", {"onDraw did not return within 1 s [hang]"}},
+        {"hanging_draw", {"onDraw did not return within 0.5 s [hang]"}},
         {"misordered_routines",
          {"onDraw calls updateElements; the host expects only drawElements [lifecycle]",
           "onDraw calls drawElements 0 times; the host expects it once [lifecycle]",
           "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]"}},
         {"unserved_slot", {"onUpdate calls service slot 30, which the host does not serve [lifecycle]"}},
+        {"pops_too_much", {"onInitialize popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
+        {"clobbers_ebx", {"onUpdate clobbered ebx [convention]"}},
+        {"leaves_x87_value", {"onUpdate left 1 value on the x87 stack [convention]"}},
+        {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
+        {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
+        {"misplaced_version", {"a version block lies under resource 2; the host reads the one under id 1 [version]"}},
     };
-    std::vector<std::string> arguments = {"check", "--timeout", "1"};
+    std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
     arguments.push_back(gauge_test::modulePath(shippedModules[0]));
     const ProgramRun run = runGaugehost(arguments);
@@ -58,19 +65,54 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
             EXPECT_NE(at, std::string::npos) << "missing: " << start << "\nin:\n" << run.out;
             ++findings;
         }
-    EXPECT_NE(run.out.find("checked 9 modules: 1 clean, 8 with findings (" + std::to_string(findings) + " findings)\n"),
+    EXPECT_NE(run.out.find("checked " + std::to_string(std::size(cases) + 1) + " modules: 1 clean, " +
+                               std::to_string(std::size(cases)) + " with findings (" + std::to_string(findings) + " findings)\n"),
               std::string::npos)
         << run.out;
 }
 
-TEST(Check, JsonListsEveryModuleWithItsFindings) {
+TEST(Check, JsonGivesEachFindingItsRuleSeverityAndLocation) {
     const ProgramRun run = runGaugehost({"check", "--json", fixturePath("wrong_depth"), gauge_test::modulePath(shippedModules[0])});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("{\"check\": \"bitmap\", \"message\": \"bitmap 4096 has 4 bits per pixel; the host draws 8-bit bitmaps\"}"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("\"clean\": true, \"findings\": []}"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"checked\": 2, \"clean\": 1, \"findings\": 1}"), std::string::npos) << run.out;
+    for (const std::string part : {
+             "{\"schema\": 2, \"version\": ",
+             "{\"rule\": \"bitmap\", \"severity\": \"fault\", \"message\": \"bitmap 0x1000 (4096) has 4 bits per pixel; the host draws "
+             "8-bit bitmaps\", \"location\": {\"module\": ",
+             "wrong_depth.gau\", \"record\": \"element 0x1000 (StaticImage)\", \"offset\": ",
+             "\"clean\": true, \"faultCount\": 0, \"noteCount\": 0, \"findings\": []}",
+             "\"moduleCount\": 2, \"cleanCount\": 1, \"faultCount\": 1, \"noteCount\": 0}\n",
+         })
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nin:\n" << run.out;
+}
+
+// A note points at something that still loads and runs: the module stays clean.
+TEST(Check, NotesLeaveAModuleClean) {
+    const std::string renamed = scratchFolder() + "\\renamed.gau";
+    ASSERT_TRUE(CopyFileA(gauge_test::modulePath("velmira").c_str(), renamed.c_str(), FALSE));
+    const ProgramRun run = runGaugehost({"check", renamed, fixturePath("overlapping_boxes")});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    for (const std::string line : {
+             "renamed.gau: note: the export directory names the module \"velmira.gau\", not \"renamed.gau\" as its file "
+             "does [export-name]\n",
+             "overlapping_boxes.gau: note: mouse area 2 overlaps mouse area 1, which is hit first there [mouse-overlap]\n",
+             "checked 2 modules: 2 clean, 0 with findings (0 findings, 2 notes)\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+TEST(Check, RulesAreListedAndSelectedById) {
+    const ProgramRun list = runGaugehost({"check", "--list-rules"});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* line : {"\nconvention      fault ", "\nmouse-overlap   note  ", "\nimport-service  note  "})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << "\nin:\n" << list.out;
+
+    const ProgramRun only = runGaugehost({"check", "--rules", "exports", fixturePath("wrong_depth"), fixturePath("wrong_ordinals")});
+    EXPECT_EQ(only.exitCode, 1);
+    EXPECT_EQ(only.out.find("[bitmap]"), std::string::npos) << only.out;
+    EXPECT_NE(only.out.find("checked 2 modules: 1 clean, 1 with findings (2 findings)\n"), std::string::npos) << only.out;
+
+    const ProgramRun unknown = runGaugehost({"check", "--rules", "exports,frobs", fixturePath("wrong_depth")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "gaugehost: --rules: unknown rule \"frobs\" (check --list-rules lists them)\n");
 }
 
 }  // namespace

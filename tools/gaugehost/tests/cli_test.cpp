@@ -76,7 +76,7 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
         // click answers alike whatever the flags
         {{"click", flaps, "20", "35", "--flags", "0"}, 0, Stream::Out, "mouse area 1: sendEvent 0x100A2 0"},
         // machine-readable answers carry the tool's version
-        {{"check", "--json", dorn}, 0, Stream::Out, "{\"version\": \"1.0.0\", \"modules\": ["},
+        {{"check", "--json", dorn}, 0, Stream::Out, "{\"schema\": 2, \"version\": \"1.0.0\", \"modules\": ["},
         {{"bench", tornsey, "--calls", "1000", "--json"}, 0, Stream::Out, "{\"version\": \"1.0.0\", \"module\": ",
          "(0x2000 third)\", \"perCallNs\": "},
         {{"bench", tornsey, "--calls", "1000"}, 0, Stream::Out, "bench ", "per call (ns) baseline (ns)"},

@@ -19,10 +19,22 @@ TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock
              "\n      x axis: (all zero)\n      y axis: token 329  scale 0.008301287920405298\n",
              ", as onInstall installed it: 9 entries\n  0 Parent box (0, 0, 0, 0)  cursor -1\n",
              "\n  7 Child  box (0, 163, 40, 18)  cursor 5  flags 0x20000000  handler module+0x",
-             "\n  bitmap   8192   language 1036, 1984 bytes: 38 x 23, 8 bpp, compression 0, 256 colours\n",
-             "\nversion block: file 1.1.0.0, product 1.1.0.0, flags 0x0 of mask 0x3F, os 0x10004, type 1, subtype 0\n",
+             // Each box answers for the detent its handler sends, one below the label drawn beside it.
+             "\n  area 1 box (0, 31, 40, 18) sends sendEvent 0x100A2 0\n",
+             "\n  area 3 box (0, 75, 40, 18) sends sendEvent 0x100A2 5459\n",
+             "\n  bitmap   0x2000 (8192)   language 0x40C, 1984 bytes: 38 x 23, 8 bpp, compression 0, 256 colours\n",
+             "\nversion block: file 1.1.0.0, product 1.1.0.0, flags 0x0 of mask 0x3F, os 0x10004, type 0x1, subtype 0x0\n",
+             "\n    ProductName      \"VE3q3.MORLA\"\n",
+             "\n    (note: these strings are in language 0x409, the bitmaps in 0x40C)\n",
          })
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+TEST(Inspect, ShowsAModulesTextEscaped) {
+    const ProgramRun run = runGaugehost({"inspect", fixturePath("overlapping_boxes")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(": \"boxes\\x1B[2J\"\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
 }
 
 }  // namespace

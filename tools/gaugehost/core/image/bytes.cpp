@@ -1,0 +1,34 @@
+#include "bytes.h"
+
+#include <cstdio>
+
+namespace gaugehost {
+
+std::optional<std::string> Bytes::text(std::uint64_t offset, std::size_t limit) const {
+    if (offset >= size_) return std::nullopt;
+    const std::size_t room = std::min<std::size_t>(size_ - std::size_t(offset), limit + 1);
+    const void* zero = std::memchr(data_ + offset, 0, room);
+    if (!zero) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(data_ + offset), static_cast<const std::uint8_t*>(zero) - (data_ + offset));
+}
+
+std::string printable(std::string_view text, std::size_t limit) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const unsigned char c = text[i];
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c < 0x20 || c > 0x7E) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown += char(c);
+        }
+    }
+    if (text.size() > limit) shown += "...";
+    return shown;
+}
+
+}  // namespace gaugehost

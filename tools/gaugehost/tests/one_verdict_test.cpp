@@ -1,0 +1,95 @@
+// One verdict: a module that render refuses, check reports in the same words.
+// Each case is the speed tape's module with one field of its file changed.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "gauge_module.h"
+#include "program_run.h"
+
+namespace gaugehost_test {
+namespace {
+
+// The module's bytes, read as the loader reads its headers, to find the field to change.
+class ModuleBytes {
+public:
+    explicit ModuleBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    template <class T>
+    T& at(std::size_t offset) {
+        return *reinterpret_cast<T*>(bytes.data() + offset);
+    }
+    IMAGE_NT_HEADERS32& nt() { return at<IMAGE_NT_HEADERS32>(at<IMAGE_DOS_HEADER>(0).e_lfanew); }
+    IMAGE_SECTION_HEADER* sections() { return IMAGE_FIRST_SECTION(&nt()); }
+    IMAGE_SECTION_HEADER& section(const char* name) {
+        for (WORD i = 0; i < nt().FileHeader.NumberOfSections; ++i)
+            if (!std::strncmp(reinterpret_cast<const char*>(sections()[i].Name), name, IMAGE_SIZEOF_SHORT_NAME)) return sections()[i];
+        throw std::runtime_error(std::string("no section ") + name);
+    }
+    std::size_t offset(DWORD rva) {
+        for (WORD i = 0; i < nt().FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& s = sections()[i];
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData) return s.PointerToRawData + rva - s.VirtualAddress;
+        }
+        throw std::runtime_error("rva outside the sections");
+    }
+    // The export directory's address slot of `name`.
+    DWORD& exportAddress(const char* name) {
+        auto& directory = at<IMAGE_EXPORT_DIRECTORY>(offset(nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress));
+        for (DWORD i = 0; i < directory.NumberOfNames; ++i)
+            if (!std::strcmp(&at<char>(offset(at<DWORD>(offset(directory.AddressOfNames) + 4 * i))), name))
+                return at<DWORD>(offset(directory.AddressOfFunctions) + 4 * at<WORD>(offset(directory.AddressOfNameOrdinals) + 2 * i));
+        throw std::runtime_error(std::string("no export ") + name);
+    }
+    // The data entry of the first resource of the first type, down the tree's first entries.
+    IMAGE_RESOURCE_DATA_ENTRY& firstResource() {
+        const std::size_t root = offset(nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress);
+        std::size_t entry = root + sizeof(IMAGE_RESOURCE_DIRECTORY);
+        for (int level = 0; level < 2; ++level)
+            entry = root + (at<DWORD>(entry + 4) & 0x7FFFFFFF) + sizeof(IMAGE_RESOURCE_DIRECTORY);
+        return at<IMAGE_RESOURCE_DATA_ENTRY>(root + at<DWORD>(entry + 4));
+    }
+    void write(const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string bytes;
+};
+
+TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
+    const struct {
+        const char* name;
+        std::function<void(ModuleBytes&)> change;
+        const char* words;      // part of the reason, to show which rule caught it
+    } cases[] = {
+        {"linkage_outside", [](ModuleBytes& m) { m.exportAddress("Linkage") |= 0x10000000; }, "export Linkage lies at 0x"},
+        {"resource_outside", [](ModuleBytes& m) { m.firstResource().OffsetToData = 0x7FFFFF00; }, "does not lie in the file's sections"},
+        {"records_unreadable", [](ModuleBytes& m) { m.section(".data").Characteristics = IMAGE_SCN_CNT_INITIALIZED_DATA; },
+         "does not lie whole in a readable section"},
+        {"image_too_large", [](ModuleBytes& m) { m.nt().OptionalHeader.SizeOfImage = 0x40000000; }, "the host maps at most 64 MiB"},
+    };
+    const std::string folder = scratchFolder();
+    for (const auto& c : cases) {
+        ModuleBytes module(gauge_test::modulePath("velmira"));
+        c.change(module);
+        const std::string path = folder + "\\" + c.name + ".gau";
+        module.write(path);
+
+        const ProgramRun render = runGaugehost({"render", path, "-o", path + ".png"});
+        EXPECT_EQ(render.exitCode, 2) << c.name << ": " << render.err;
+        const std::string lead = "gaugehost: " + path + ": ";
+        ASSERT_EQ(render.err.rfind(lead, 0), 0u) << c.name << ": " << render.err;
+        const std::string reason = render.err.substr(lead.size(), render.err.size() - lead.size() - 1);
+        EXPECT_NE(reason.find(c.words), std::string::npos) << c.name << ": " << reason;
+
+        const ProgramRun check = runGaugehost({"check", path});
+        EXPECT_EQ(check.exitCode, 1) << c.name;
+        EXPECT_NE(check.out.find(path + ": " + reason + " ["), std::string::npos) << c.name << ": " << reason << "\nin:\n" << check.out;
+    }
+}
+
+}  // namespace
+}  // namespace gaugehost_test
