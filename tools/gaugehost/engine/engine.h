@@ -99,7 +99,6 @@ private:
     void flush();
     std::string frameMessage(int index) const;
     void handlePlayback(const boost::json::object& request);
-    void play();
     void tick(int generation);
     void applyFlight();
     bool played(panel::u32 token) const;
@@ -119,7 +118,7 @@ private:
     bool valuesPending_ = false;                // a sendValues is posted
     std::set<panel::u32> changed_;              // since the last sendValues
     bool stopping_ = false;
-    Playback playback_;
+    Playback playback_;                         // the flight's position, kept over restarts
     int playGeneration_ = 0;                    // which tick chain is the live one
     std::chrono::steady_clock::time_point ticked_;  // the live chain's last tick
 };
