@@ -71,13 +71,19 @@ const std::vector<CommandHelp>& commandHelps() {
          {{"--calls N", "calls a timing run, best of 7 runs, 1000..100000000 (default 2000000)"},
           setOption,
           {"--json", "the timings as one JSON object"}}},
-        {"serve", "MODULE.gau... [--port N] [--rate HZ] [--link EVENT=VAR]... [--set VAR=VALUE]... [--timeout S] "
-                  "[--variables FILE]...",
+        {"serve", "(MODULE.gau... | --layout PANEL.json) [--flight F.csv] [--port N] [--rate HZ] [--link EVENT=VAR]... "
+                  "[--set VAR=VALUE]... [--timeout S] [--variables FILE]...",
          "      The live panel in a browser: prints the page's address\n"
          "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
          "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
          "      every gauge with onKill.\n",
-         {{"--port N", "the port on 127.0.0.1, 0..65535 (default 0: a free one)"},
+         {{"--layout PANEL.json",
+           "the gauges of a layout at their places and zoom, instead of modules on the command line; the page's "
+           "Save writes the places back to this file (without --layout, Save downloads the layout)"},
+          {"--flight F.csv",
+           "a flight the page plays through the variables it names, by the flight's own time; a variable also "
+           "given by --set is held by hand at that value"},
+          {"--port N", "the port on 127.0.0.1, 0..65535 (default 0: a free one)"},
           {"--rate HZ", "frames a second, 1..240 (default 30)"},
           {"--link EVENT=VAR", "the stand-in simulator stores event EVENT's parameter in variable VAR; repeatable"},
           setOption,

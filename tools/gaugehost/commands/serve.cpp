@@ -4,7 +4,9 @@
 
 #include "commands.h"
 #include "usage.h"
+#include "core/flight.h"
 #include "core/host_error.h"
+#include "core/layout.h"
 #include "engine/gauge_child.h"
 #include "engine/server.h"
 #include "options.h"
@@ -12,10 +14,22 @@
 namespace gaugehost {
 
 int runServe(const Words& words) {
-    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables"}, {},
-                        {"--link", "--set", "--variables"});
-    if (arguments.positional.empty()) throw UsageError("no module given");
+    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables", "--flight", "--layout"},
+                        {}, {"--link", "--set", "--variables"});
     EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
+    if (auto layout = arguments.value("--layout")) {
+        if (!arguments.positional.empty()) throw HostError("serve takes modules or --layout, not both");
+        settings.layout = readLayout(*layout);
+        settings.layoutPath = *layout;
+        for (const PlacedModule& gauge : settings.layout->gauges)
+            settings.modules.push_back(modulePathIn(*layout, gauge.module));
+        if (settings.modules.empty()) throw HostError(*layout + ": the layout names no gauges");
+    }
+    if (settings.modules.empty()) throw UsageError("no module given");
+    if (auto flight = arguments.value("--flight")) {
+        settings.flight = Flight::read(*flight);
+        settings.flightPath = *flight;
+    }
     for (const std::string& path : arguments.values("--variables"))
         for (const VariableInfo& info : loadVariables(path)) {
             std::erase_if(settings.known, [&](const VariableInfo& known) { return known.token == info.token; });

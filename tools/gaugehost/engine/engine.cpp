@@ -30,6 +30,14 @@ Engine::Engine(EngineSettings settings, EngineOutput output, Post post)
     : settings_(std::move(settings)), output_(std::move(output)), post_(std::move(post)), values_(settings_.variables) {
     for (const std::string& module : settings_.modules) gauges_.push_back(Gauge{.module = module});
     started_ = Clock::now();
+    // A variable both played and given by --set is held at its --set value.
+    if (settings_.flight) {
+        playback_.position = settings_.flight->start();
+        for (const auto& [token, value] : settings_.flight->at(playback_.position)) {
+            if (settings_.variables.count(token)) playback_.taken.insert(token);
+            else values_[token] = value;
+        }
+    }
 }
 
 Engine::~Engine() {
@@ -245,7 +253,20 @@ void Engine::handle(const json::object& request) {
     };
     auto token = [&] { return panel::u32(request.at("token").to_number<std::int64_t>()); };
     if (kind == "set") {
+        // Setting a played variable by hand takes it over from the flight.
+        if (played(token()) && playback_.taken.insert(token()).second) sendPlayback();
         set(token(), request.at("value").to_number<double>());
+    } else if (kind == "playback") {
+        handlePlayback(request);
+    } else if (kind == "take") {
+        if (!played(token())) return;
+        if (request.at("taken").as_bool())
+            playback_.taken.insert(token());
+        else
+            playback_.taken.erase(token());
+        applyFlight();
+    } else if (kind == "save") {
+        save(request);
     } else if (kind == "pin") {
         if (request.at("pinned").as_bool())
             pinned_.insert(token());
@@ -353,8 +374,115 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
                                       {"gauges", gauges},
                                       {"variables", variableRecords()},
                                       {"links", linkRecords()}}));
+    text(playbackMessage());
+    text(layoutMessage());
     for (int i = 0; i < int(gauges_.size()); ++i)
         if (!gauges_[i].pixels.empty()) frame(i, frameMessage(i));
+}
+
+bool Engine::played(panel::u32 token) const {
+    return settings_.flight && settings_.flight->at(0).count(token);
+}
+
+void Engine::handlePlayback(const json::object& request) {
+    if (!settings_.flight) return;
+    const Flight& flight = *settings_.flight;
+    if (auto found = request.find("position"); found != request.end())
+        playback_.position = std::clamp(found->value().to_number<double>(), flight.start(), flight.end());
+    if (auto found = request.find("speed"); found != request.end())
+        playback_.speed = std::clamp(found->value().to_number<double>(), Playback::slowest, Playback::fastest);
+    if (auto found = request.find("loop"); found != request.end()) playback_.loop = found->value().as_bool();
+    if (auto found = request.find("playing"); found != request.end()) {
+        const bool playing = found->value().as_bool();
+        if (playing && !playback_.playing) {
+            if (playback_.position >= flight.end()) playback_.position = flight.start();
+            playback_.playing = true;
+            ticked_ = Clock::now();
+            const int generation = ++playGeneration_;
+            post_(1 / settings_.rate, [this, generation] { tick(generation); });
+        }
+        playback_.playing = playing;
+    }
+    applyFlight();
+}
+
+// One step of playing, at the host's frame rate, by the wall time since the last.
+void Engine::tick(int generation) {
+    if (generation != playGeneration_ || !playback_.playing || stopping_) return;
+    const Clock::time_point now = Clock::now();
+    playback_.advance(std::chrono::duration<double>(now - ticked_).count(), *settings_.flight);
+    ticked_ = now;
+    applyFlight();
+    if (playback_.playing) post_(1 / settings_.rate, [this, generation] { tick(generation); });
+}
+
+// Every played variable not taken over reads the flight's value at the
+// position. The pages are given the values before the position, so that a
+// command shown for the position names the values of that position.
+void Engine::applyFlight() {
+    for (const auto& [token, value] : settings_.flight->at(playback_.position))
+        if (!playback_.taken.count(token)) set(token, value);
+    sendVariables();
+    sendPlayback();
+}
+
+void Engine::sendPlayback() { output_.text(playbackMessage()); }
+
+std::string Engine::playbackMessage() const {
+    if (!settings_.flight) return json::serialize(json::object{{"is", "playback"}, {"file", nullptr}});
+    json::array played, taken;
+    for (const auto& [token, value] : settings_.flight->at(0)) played.push_back(token);
+    for (panel::u32 token : playback_.taken) taken.push_back(token);
+    return json::serialize(json::object{{"is", "playback"},
+                                        {"file", settings_.flightPath},
+                                        {"start", settings_.flight->start()},
+                                        {"end", settings_.flight->end()},
+                                        {"position", playback_.position},
+                                        {"playing", playback_.playing},
+                                        {"speed", playback_.speed},
+                                        {"loop", playback_.loop},
+                                        {"played", played},
+                                        {"taken", taken}});
+}
+
+// The page's Save: the places it shows and its zoom, written over the layout
+// file given on the command line, the modules named as that file named them.
+void Engine::save(const json::object& request) {
+    if (!settings_.layout) return;
+    const json::array& places = request.at("places").as_array();
+    if (places.size() != settings_.layout->gauges.size()) return;
+    Layout layout = *settings_.layout;
+    layout.zoom = int(std::clamp<std::int64_t>(request.at("zoom").to_number<std::int64_t>(), 1, 8));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const json::object& place = places[i].as_object();
+        auto coordinate = [&](const char* key) {
+            return int(std::clamp<std::int64_t>(place.at(key).to_number<std::int64_t>(), 0, largestPlace));
+        };
+        layout.gauges[i].x = coordinate("x");
+        layout.gauges[i].y = coordinate("y");
+    }
+    try {
+        writeLayout(layout, settings_.layoutPath);
+    } catch (const HostError& error) {
+        log(-1, error.what());
+        return;
+    }
+    settings_.layout = layout;
+    log(-1, "saved " + settings_.layoutPath);
+    output_.text(layoutMessage());
+}
+
+std::string Engine::layoutMessage() const {
+    json::object message{{"is", "layout"}, {"file", nullptr}, {"zoom", nullptr}, {"places", json::array()}};
+    if (settings_.layout) {
+        json::array places;
+        for (const PlacedModule& gauge : settings_.layout->gauges)
+            places.push_back(json::object{{"x", gauge.x}, {"y", gauge.y}});
+        message["file"] = settings_.layoutPath;
+        message["zoom"] = settings_.layout->zoom;
+        message["places"] = places;
+    }
+    return json::serialize(message);
 }
 
 }  // namespace gaugehost

@@ -10,13 +10,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/flight.h"
+#include "core/layout.h"
 #include "core/module_child.h"
 #include "core/variables.h"
 #include "framework/host_types.h"
+#include "playback.h"
 
 namespace gaugehost {
 
@@ -27,6 +31,10 @@ struct EngineSettings {
     std::map<panel::u32, double> variables;    // --set
     std::map<panel::u32, panel::u32> links;    // --link EVENT=VAR
     std::vector<VariableInfo> known;           // names, units and ranges the page offers
+    std::optional<Flight> flight;              // --flight: what the page plays
+    std::string flightPath;                    // as given, for the page's commands
+    std::optional<Layout> layout;              // --layout: the gauges' places, one per module
+    std::string layoutPath;                    // where the page's Save writes the layout
 };
 
 // Where the engine's messages go: every connected page.
@@ -90,6 +98,14 @@ private:
     void sendVariables();
     void flush();
     std::string frameMessage(int index) const;
+    void handlePlayback(const boost::json::object& request);
+    void tick(int generation);
+    void applyFlight();
+    bool played(panel::u32 token) const;
+    void sendPlayback();
+    std::string playbackMessage() const;
+    void save(const boost::json::object& request);
+    std::string layoutMessage() const;
 
     EngineSettings settings_;
     EngineOutput output_;
@@ -102,6 +118,9 @@ private:
     bool valuesPending_ = false;                // a sendValues is posted
     std::set<panel::u32> changed_;              // since the last sendValues
     bool stopping_ = false;
+    Playback playback_;                         // the flight's position, kept over restarts
+    int playGeneration_ = 0;                    // which tick chain is the live one
+    std::chrono::steady_clock::time_point ticked_;  // the live chain's last tick
 };
 
 }  // namespace gaugehost

@@ -34,6 +34,13 @@
 //   {"do":"click", "gauge":G, "x":X, "y":Y, "flags":F|null}
 //   {"do":"link", "event":E, "token":T}        {"do":"unlink", "event":E}
 //   {"do":"restart", "gauge":G}                {"do":"stop"}
+//   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
+//        any of the fields: play or pause, move to a flight time (clamped to
+//        the flight's span), the speed, looping; ignored without a flight
+//   {"do":"take", "token":T, "taken":BOOL}     hold a played variable by hand, or give it
+//        back to the flight ("set" on a played variable takes it too)
+//   {"do":"save", "zoom":Z, "places":[{"x","y"}...]}   one place per gauge: written over
+//        the --layout file; ignored without one (the page downloads the layout itself)
 //
 // Engine -> page (WebSocket text, and binary frames):
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
@@ -47,6 +54,11 @@
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
 //   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
 //        each gauge's newest REPORT, twice a second
+//   {"is":"playback", "file":PATH|null, "start", "end", "position", "playing", "speed",
+//        "loop", "played":[T...], "taken":[T...]}    on connecting and whenever it moves;
+//        file null (and nothing else): no flight
+//   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
+//        on connecting and after a save: the layout as opened or last saved
 //   {"is":"stopped"}                           the engine is ending
 //   binary: u8 gauge, u8 0, u16 width, u16 height (little-endian), u16 0,
 //        then width x height RGBA pixels: the gauge's newest frame

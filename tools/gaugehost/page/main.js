@@ -5,6 +5,7 @@ import { startPanel } from "./panel.js";
 import { startVariables } from "./variables.js";
 import { startLog } from "./log.js";
 import { startTiming } from "./timing.js";
+import { startFlight } from "./flight.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -33,3 +34,4 @@ startPanel(document.getElementById("panel"), send);
 startVariables(document.getElementById("variables"), send);
 startLog(document.getElementById("log"));
 startTiming(document.getElementById("timing"));
+startFlight(document.getElementById("flight"), send);

@@ -1,9 +1,11 @@
 // The panel: each gauge on a canvas of its own at an integer zoom, crisp,
-// side by side, with its status, its mouse areas (overlay, hover hints,
-// clicks) and its captures.
+// at its place on the board (layout.js), with its status, its mouse areas
+// (overlay, hover hints, clicks) and its captures.
 import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
+import { flightArguments, needsSetting } from "./flight.js";
+import { arrange, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
 
 const zooms = { lowest: 1, highest: 8 };
 let zoom = 4;
@@ -31,11 +33,11 @@ function frameCanvas(index) {
 function renderCommand(index) {
     const gauge = state.gauges[index];
     const settings = state.variables
-        .filter((variable) => variable.readers[index] !== undefined && variable.value !== 0)
+        .filter((variable) => variable.readers[index] !== undefined && needsSetting(variable))
         .map((variable) => ` --set ${variable.token}=${variable.value}`)
         .join("");
     const name = gaugeLabel(index).replace(/\.gau$/i, "");
-    return `./gaugehost render ${gauge.module}${settings} -o ${name}.png`;
+    return `./gaugehost render ${gauge.module}${flightArguments()}${settings} -o ${name}.png`;
 }
 
 function download(canvas, name) {
@@ -59,8 +61,10 @@ export function startPanel(root, send) {
         element("label", {}, overlayBox, " mouse areas (m)"),
         element("label", {}, "click flags ", flagsField),
         element("button", { textContent: "Panel PNG", onclick: () => download(panelCanvas(), "panel.png") }));
+    const board = element("div", { className: "board" });
     const gauges = element("div", { className: "gauges" });
-    root.append(toolbar, gauges);
+    toolbar.append(...startLayout(board, { send, zoom: () => zoom, setZoom }));
+    root.append(toolbar, board, gauges);
     overlayBox.addEventListener("change", () => {
         overlay = overlayBox.checked;
         state.gauges.forEach((_, index) => draw(index));
@@ -71,18 +75,21 @@ export function startPanel(root, send) {
         else if (event.key === "-") setZoom(zoom - 1);
         else if (event.key >= "1" && event.key <= "8") setZoom(Number(event.key));
         else if (event.key === "m") overlayBox.click();
+        else if (event.key === "a") document.getElementById("arrange").click();
     });
 
     const views = [];
 
     function build() {
         gauges.replaceChildren();
+        board.replaceChildren();
         views.length = 0;
         state.gauges.forEach((gauge, index) => {
             const canvas = element("canvas", { className: "gauge" });
             canvas.dataset.gauge = index;
             const title = element("div", { className: "title" });
             const error = element("div", { className: "error" });
+            const placeError = element("div", { className: "place-error" });
             const hint = element("div", { className: "hint" });
             const command = element("code", { className: "command" });
             const restart = element("button", { textContent: "Restart", onclick: () => send(Request.restart(index)) });
@@ -90,13 +97,14 @@ export function startPanel(root, send) {
                 textContent: "PNG",
                 onclick: () => { const frame = frameCanvas(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
             });
-            const view = element("figure", { className: "view" }, title, canvas, error, hint,
-                                 element("div", { className: "buttons" }, restart, capture), command);
+            board.append(placeElement(index, canvas, placeError));
+            const view = element("figure", { className: "view" }, title, error, hint,
+                                 element("div", { className: "buttons" }, restart, capture, placeFields(index)), command);
             view.dataset.gauge = index;
             canvas.addEventListener("mousemove", (event) => hover(index, event));
             canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });
             canvas.addEventListener("click", (event) => click(index, event));
-            views[index] = { view, canvas, title, error, hint, command };
+            views[index] = { view, canvas, title, error, placeError, hint, command };
             gauges.append(view);
             describe(index);
         });
@@ -121,6 +129,7 @@ export function startPanel(root, send) {
     }
 
     function click(index, event) {
+        if (isArranging()) return;
         const { x, y } = gaugePoint(index, event);
         const text = flagsField.value.trim();
         const flags = text === "" ? null : Number(text);
@@ -135,16 +144,18 @@ export function startPanel(root, send) {
         view.title.textContent = [gauge.name, gaugeLabel(index), gauge.status].filter(Boolean).join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
+        view.placeError.textContent = gauge.status === "crashed" ? gauge.error : "";
+        view.canvas.title = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
         draw(index);
+        arrange();
     }
 
     function draw(index) {
         const view = views[index];
         const gauge = state.gauges[index];
         if (!view || !gauge) return;
-        const frame = state.frames[index];
-        const width = frame?.width || gauge.width || 32, height = frame?.height || gauge.height || 32;
+        const { width, height } = gaugeSize(index);
         const ratio = window.devicePixelRatio || 1;
         const { canvas } = view;
         canvas.style.width = `${width * zoom}px`;
@@ -171,19 +182,15 @@ export function startPanel(root, send) {
         }
     }
 
-    // Every gauge at 1x, side by side, tops aligned, as the panel shows them.
+    // Every gauge at 1x at its place, as the board shows them.
     function panelCanvas() {
-        const pictures = state.gauges.map((_, index) => frameCanvas(index)).filter(Boolean);
-        const gap = 4;
-        const width = pictures.reduce((sum, picture) => sum + picture.width, 0) + gap * Math.max(0, pictures.length - 1);
-        const height = Math.max(1, ...pictures.map((picture) => picture.height));
-        const canvas = element("canvas", { width: Math.max(1, width), height });
+        const pictures = state.gauges.map((_, index) => ({ picture: frameCanvas(index), ...placeOf(index) }))
+            .filter(({ picture }) => picture);
+        const width = Math.max(1, ...pictures.map(({ picture, x }) => x + picture.width));
+        const height = Math.max(1, ...pictures.map(({ picture, y }) => y + picture.height));
+        const canvas = element("canvas", { width, height });
         const context = canvas.getContext("2d");
-        let left = 0;
-        for (const picture of pictures) {
-            context.drawImage(picture, left, 0);
-            left += picture.width + gap;
-        }
+        for (const { picture, x, y } of pictures) context.drawImage(picture, x, y);
         return canvas;
     }
 
@@ -191,5 +198,7 @@ export function startPanel(root, send) {
     listen("gauges", build);
     listen("gauge", (index) => (views[index] ? describe(index) : build()));
     listen("frame", draw);
-    listen("variables", () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); }));
+    const showCommands = () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); });
+    listen("variables", showCommands);
+    listen("playback", showCommands);
 }

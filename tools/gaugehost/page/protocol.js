@@ -10,6 +10,8 @@ export const Report = Object.freeze({
     log: "log",
     timing: "timing",
     stopped: "stopped",
+    playback: "playback",
+    layout: "layout",
 });
 
 // To the engine ("do").
@@ -21,6 +23,9 @@ export const Request = Object.freeze({
     unlink: (event) => ({ do: "unlink", event }),
     restart: (gauge) => ({ do: "restart", gauge }),
     stop: () => ({ do: "stop" }),
+    playback: (fields) => ({ do: "playback", ...fields }),
+    take: (token, taken) => ({ do: "take", token, taken }),
+    save: (zoom, places) => ({ do: "save", zoom, places }),
 });
 
 // A binary message: u8 gauge, u8 0, u16 width, u16 height, u16 0, then RGBA.

@@ -15,6 +15,8 @@ export const state = {
     links: [],
     log: [],                // newest first, at most logLength
     timing: null,
+    playback: { file: null },   // the engine's playback record; file null: no flight
+    layout: { file: null, zoom: null, places: [] },   // as opened or last saved
 };
 
 const listeners = new Map();
@@ -59,6 +61,14 @@ export function applyReport(message) {
         case Report.timing:
             state.timing = message;
             changed("timing");
+            break;
+        case Report.playback:
+            state.playback = message;
+            changed("playback");
+            break;
+        case Report.layout:
+            state.layout = message;
+            changed("layout");
             break;
         case Report.stopped:
             state.stopped = true;

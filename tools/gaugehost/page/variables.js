@@ -1,6 +1,7 @@
 // The variables the gauges read, each with its controls, and the links that
 // make the stand-in simulator store an event's parameter in a variable.
 import { element } from "./dom.js";
+import { handControl } from "./flight.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
 
@@ -35,6 +36,7 @@ export function startVariables(root, send) {
         const number = element("input", { type: "text", className: "value", size: 10 });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
         const readers = element("div", { className: "readers" });
+        const hand = handControl(token, send);
         const fitRange = () => { slider.min = low.value; slider.max = high.value; };
         fitRange();
         low.addEventListener("change", fitRange);
@@ -48,10 +50,10 @@ export function startVariables(root, send) {
         const name = known ? `${known.name}${known.unit ? ` (${known.unit})` : ""}` : "";
         const view = element("div", { className: "variable" },
             element("div", { className: "name" }, element("strong", { textContent: String(token) }), ` ${name}`),
-            element("div", { className: "controls" }, low, slider, high, number, element("label", {}, pin, " pin")),
+            element("div", { className: "controls" }, low, slider, high, number, element("label", {}, pin, " pin"), hand.view),
             readers);
         view.dataset.token = token;
-        return { view, slider, number, pin, readers };
+        return { view, slider, number, pin, readers, hand };
     }
 
     function update() {
@@ -69,6 +71,7 @@ export function startVariables(root, send) {
             if (document.activeElement !== controls.slider) controls.slider.value = variable.value;
             if (document.activeElement !== controls.number) controls.number.value = variable.value;
             controls.pin.checked = variable.pinned;
+            controls.hand.show(controls.view);
             const readers = Object.entries(variable.readers)
                 .map(([gauge, count]) => `${gaugeLabel(Number(gauge))} ${count}/frame`);
             controls.readers.textContent =
@@ -84,5 +87,6 @@ export function startVariables(root, send) {
     }
 
     listen("variables", update);
+    listen("playback", update);
     listen("links", showLinks);
 }

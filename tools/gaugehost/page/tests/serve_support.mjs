@@ -68,3 +68,14 @@ export async function startBrowser() {
         userDataDir: await mkdtemp(path.join(tmpdir(), "gaugehost-page-")),
     });
 }
+
+// gaugehost run to its end with `args`, as a user runs it; resolves to its exit status and output.
+export function runGaugehost(args) {
+    const child = spawn(env.WINE_RUN, [env.WINE_PREFIX, env.GAUGEHOST_EXE, ...args],
+                        { cwd: projectRoot, stdio: ["ignore", "pipe", "pipe"] });
+    const output = { stdout: [], stderr: [] };
+    child.stdout.on("data", (chunk) => output.stdout.push(chunk));
+    child.stderr.on("data", (chunk) => output.stderr.push(chunk));
+    return new Promise((resolve) => child.on("close", (code) => resolve({
+        code, stdout: Buffer.concat(output.stdout), stderr: Buffer.concat(output.stderr).toString() })));
+}

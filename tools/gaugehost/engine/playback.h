@@ -1,0 +1,28 @@
+// Where the playback of a flight stands: the one record of it the engine
+// keeps, so that whatever restarts a gauge can give it the same position.
+// Playback runs on the flight's own time: the wall clock only moves the
+// position on while playing, and the variables come from the position alone.
+#pragma once
+
+#include <set>
+
+#include "core/flight.h"
+#include "framework/host_types.h"
+
+namespace gaugehost {
+
+struct Playback {
+    double position = 0;                // seconds of the flight's own time
+    bool playing = false;
+    double speed = 1;                   // flight seconds a wall second
+    bool loop = false;
+    std::set<panel::u32> taken;         // played variables the user holds by hand
+
+    static constexpr double slowest = 0.25, fastest = 8;
+
+    // Moves the position on by `wallSeconds` at the speed; past the end it
+    // starts again from the start when looping, else stops at the end.
+    void advance(double wallSeconds, const Flight& flight);
+};
+
+}  // namespace gaugehost

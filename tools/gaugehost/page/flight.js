@@ -1,0 +1,71 @@
+// Flight playback: play and pause, the time slider, speed and loop, all
+// moving the engine's playback position; which variables the flight plays
+// and which the user holds by hand; and the flight's part in a render command.
+import { element } from "./dom.js";
+import { Request } from "./protocol.js";
+import { listen, state } from "./state.js";
+
+const speeds = [[0.25, "¼×"], [0.5, "½×"], [1, "1×"], [2, "2×"], [4, "4×"], [8, "8×"]];
+
+const isPlayed = (token) => state.playback.played?.includes(token) ?? false;
+const isTaken = (token) => state.playback.taken?.includes(token) ?? false;
+
+// " --flight F --at T" for the picture shown, or nothing without a flight.
+export function flightArguments() {
+    const { file, position } = state.playback;
+    return file ? ` --flight ${file} --at ${position}` : "";
+}
+
+// Whether a render command needs --set for this variable to draw what the page shows.
+export function needsSetting(variable) {
+    return isPlayed(variable.token) ? isTaken(variable.token) : variable.value !== 0;
+}
+
+// The "by hand" box on a variable's row: shown when the flight plays it;
+// ticked, the user's value holds while the rest play on.
+export function handControl(token, send) {
+    const box = element("input", { type: "checkbox", className: "hand", title: "held by hand while the flight plays the rest" });
+    const view = element("label", { className: "hand-control", hidden: true }, box, " by hand");
+    box.addEventListener("change", () => send(Request.take(token, box.checked)));
+    return {
+        view,
+        show(row) {
+            const played = isPlayed(token);
+            view.hidden = !played;
+            box.checked = isTaken(token);
+            row.dataset.played = !played ? "" : box.checked ? "hand" : "flight";
+        },
+    };
+}
+
+export function startFlight(root, send) {
+    const play = element("button", { id: "flight-play", onclick: () => send(Request.playback({ playing: !state.playback.playing })) });
+    const slider = element("input", { type: "range", id: "flight-time", step: "any" });
+    const time = element("span", { id: "flight-position", className: "time" });
+    const speed = element("select", { id: "flight-speed" }, ...speeds.map(([value, label]) => new Option(label, String(value))));
+    const loop = element("input", { type: "checkbox", id: "flight-loop" });
+    const file = element("span", { className: "file" });
+    root.append(element("h2", { textContent: "Flight" }),
+                element("div", { className: "flight-controls" }, play, slider, time, speed,
+                        element("label", {}, loop, " loop"), file));
+    let dragging = false;
+    slider.addEventListener("pointerdown", () => { dragging = true; });
+    slider.addEventListener("pointerup", () => { dragging = false; });
+    slider.addEventListener("input", () => send(Request.playback({ position: Number(slider.value) })));
+    speed.addEventListener("change", () => send(Request.playback({ speed: Number(speed.value) })));
+    loop.addEventListener("change", () => send(Request.playback({ loop: loop.checked })));
+
+    listen("playback", () => {
+        const playback = state.playback;
+        root.hidden = !playback.file;
+        if (!playback.file) return;
+        play.textContent = playback.playing ? "Pause" : "Play";
+        slider.min = playback.start;
+        slider.max = playback.end;
+        if (!dragging) slider.value = playback.position;
+        time.textContent = `${playback.position.toFixed(2)} s of ${playback.start}–${playback.end} s`;
+        speed.value = String(playback.speed);
+        loop.checked = playback.loop;
+        file.textContent = playback.file;
+    });
+}

@@ -1,0 +1,224 @@
+// The serve page playing a flight and laying out the panel, in a real
+// browser: a frame at a flight time is the one `render --flight --at` draws,
+// a saved layout opens again at the same places, and bad files are refused.
+import assert from "node:assert/strict";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { distModule, projectRoot, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
+
+const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+const flight = path.join("examples", "takeoff.csv");
+const scratch = path.join("build", "page-tests");
+
+async function openPage(browser, serve, count) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await page.goto(serve.address.href);
+    await page.waitForFunction((count) =>
+        [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
+        { timeout: 30000 }, count);
+    return page;
+}
+
+const logged = (page, text) => page.waitForFunction((text) =>
+    [...document.querySelectorAll("#log li .text")].some((item) => item.textContent === text), { timeout: 10000 }, text);
+
+describe("a flight played in the page", () => {
+    let serve, browser, page;
+
+    before(async () => {
+        await mkdir(path.join(projectRoot, scratch), { recursive: true });
+        serve = await startServe([...modules, "--flight", flight]);
+        browser = await startBrowser();
+        page = await openPage(browser, serve, modules.length);
+    });
+
+    after(async () => {
+        await browser?.close();
+        await serve?.stop();
+    });
+
+    const seek = async (seconds) => {
+        await page.$eval("#flight-time", (slider, seconds) => {
+            slider.value = String(seconds);
+            slider.dispatchEvent(new Event("input"));
+        }, seconds);
+        await page.waitForFunction((at) => document.querySelector("figure.view .command").textContent.includes(at),
+                                   {}, ` --at ${seconds} `);
+    };
+
+    // Runs the gauge's "command for this picture" and counts the gauge pixels
+    // where the page shows another colour than the PNG, both over black;
+    // retried while the engine's newest frame is on its way.
+    const differingPixels = async (gauge) => {
+        const command = await page.$eval(`figure.view[data-gauge="${gauge}"] .command`, (code) => code.textContent);
+        const words = command.split(" ");
+        assert.equal(words[0], "./gaugehost");
+        const output = path.join(scratch, `gauge${gauge}.png`);
+        words.splice(words.indexOf("-o"), 2, "-o", output);
+        const run = await runGaugehost(words.slice(1));
+        assert.equal(run.code, 0, `${command}: ${run.stderr}`);
+        const png = (await readFile(path.join(projectRoot, output))).toString("base64");
+        let differing = -1;
+        for (let tries = 0; tries < 40 && differing !== 0; ++tries) {
+            differing = await page.evaluate(async (gauge, png) => {
+                const image = new Image();
+                image.src = `data:image/png;base64,${png}`;
+                await image.decode();
+                const expected = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
+                const context = expected.getContext("2d");
+                context.fillRect(0, 0, image.width, image.height);
+                context.drawImage(image, 0, 0);
+                const wanted = context.getImageData(0, 0, image.width, image.height).data;
+                const shown = document.querySelector(`canvas[data-gauge="${gauge}"]`);
+                const zoom = shown.width / image.width;
+                if (shown.height / image.height !== zoom) return image.width * image.height;
+                const seen = shown.getContext("2d").getImageData(0, 0, shown.width, shown.height).data;
+                let count = 0;
+                for (let y = 0; y < image.height; ++y)
+                    for (let x = 0; x < image.width; ++x) {
+                        const at = (y * image.width + x) * 4, there = ((y * zoom) * shown.width + x * zoom) * 4;
+                        if ([0, 1, 2].some((channel) => wanted[at + channel] !== seen[there + channel])) ++count;
+                    }
+                return count;
+            }, gauge, png);
+            if (differing) await new Promise((resolve) => setTimeout(resolve, 250));
+        }
+        return differing;
+    };
+
+    test("each gauge at a flight time shows the pixels its render command draws", async () => {
+        const played = await page.$$eval(".variable[data-played='flight']", (rows) => rows.map((row) => Number(row.dataset.token)));
+        assert.deepEqual(played.sort((a, b) => a - b), [2, 61, 73, 329]);
+        for (const seconds of [41.5, 61.75]) {
+            await seek(seconds);
+            for (let gauge = 0; gauge < modules.length; ++gauge)
+                assert.equal(await differingPixels(gauge), 0, `gauge ${gauge} at ${seconds} s`);
+        }
+    });
+
+    test("a variable taken over by hand holds its value while the flight plays the rest", async () => {
+        await page.click(".variable[data-token='61'] input.hand");
+        const field = await page.$(".variable[data-token='61'] input.value");
+        await field.click({ clickCount: 3 });
+        await field.type("222");
+        await field.press("Enter");
+        await page.waitForSelector(".variable[data-token='61'][data-played='hand']");
+        await seek(100);
+        const command = await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent);
+        assert.match(command, / --flight examples[\\/]takeoff\.csv --at 100 --set 61=222 /);
+        assert.equal(await differingPixels(0), 0);
+
+        // Given back, it follows the flight again; playing moves the position on, Pause holds it.
+        await page.click(".variable[data-token='61'] input.hand");
+        await page.waitForSelector(".variable[data-token='61'][data-played='flight']");
+        await page.select("#flight-speed", "8");
+        await page.click("#flight-play");
+        await page.waitForFunction(() => Number(document.getElementById("flight-time").value) > 102, { timeout: 10000 });
+        await page.click("#flight-play");
+        await page.waitForFunction(() => document.getElementById("flight-play").textContent === "Play");
+        const held = await page.$eval("#flight-time", (slider) => slider.value);
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.equal(await page.$eval("#flight-time", (slider) => slider.value), held);
+        assert.doesNotMatch(await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent), /--set 61=/);
+    });
+});
+
+describe("a panel layout opened, arranged and saved", () => {
+    let browser, serve;
+    const layoutFile = path.join(scratch, "panel.json");
+    const gauges = [
+        { module: "../../dist/velmira.gau", x: 0, y: 0 },
+        { module: "../../dist/dorn.gau", x: 40, y: 0 },
+        { module: "missing.gau", x: 0, y: 120 },
+    ];
+
+    before(async () => {
+        await mkdir(path.join(projectRoot, scratch), { recursive: true });
+        await writeFile(path.join(projectRoot, layoutFile), JSON.stringify({ gauges, zoom: 2 }));
+        browser = await startBrowser();
+    });
+
+    after(async () => {
+        await browser?.close();
+        await serve?.stop();
+    });
+
+    // Each gauge's place as the board shows it, in gauge pixels, and as its fields give it.
+    const places = (page) => page.$$eval(".board .place", (wrappers) => {
+        const zoom = Number(document.getElementById("zoom-label").textContent.replace("x", ""));
+        return wrappers.map((wrapper) => {
+            const fields = document.querySelector(`figure.view[data-gauge="${wrapper.dataset.gauge}"] .place-fields`);
+            return { x: parseFloat(wrapper.style.left) / zoom, y: parseFloat(wrapper.style.top) / zoom,
+                     typed: [Number(fields.querySelector(".place-x").value), Number(fields.querySelector(".place-y").value)] };
+        });
+    });
+
+    test("a dragged and a typed place are saved, and serve opens the layout at them again", async () => {
+        serve = await startServe(["--layout", layoutFile]);
+        let page = await openPage(browser, serve, gauges.length);
+        assert.deepEqual((await places(page)).map(({ x, y }) => [x, y]), gauges.map(({ x, y }) => [x, y]));
+        const statuses = await page.$$eval("figure.view", (views) => views.map((view) => view.dataset.status));
+        assert.deepEqual(statuses, ["running", "running", "crashed"]);
+        assert.notEqual(await page.$eval('.place[data-gauge="2"] .place-error', (error) => error.textContent), "");
+
+        // Dragged 23 and 31 gauge pixels at zoom 2, snapping to 5: to (25, 30).
+        await page.click("#arrange");
+        const box = await (await page.$('.place[data-gauge="0"]')).boundingBox();
+        await page.mouse.move(box.x + 5, box.y + 5);
+        await page.mouse.down();
+        await page.mouse.move(box.x + 5 + 20, box.y + 5 + 30, { steps: 4 });
+        await page.mouse.move(box.x + 5 + 46, box.y + 5 + 62, { steps: 4 });
+        await page.mouse.up();
+        const typed = await page.$('figure.view[data-gauge="1"] .place-x');
+        await typed.click({ clickCount: 3 });
+        await typed.type("101");
+        await typed.press("Enter");
+        await page.click("#arrange");
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press("3");
+        const arranged = [[25, 30], [101, 0], [0, 120]];
+        assert.deepEqual((await places(page)).map(({ x, y, typed }) => [[x, y], typed]), arranged.map((place) => [place, place]));
+
+        await page.click("#save-layout");
+        await logged(page, `saved ${layoutFile}`);
+        const saved = JSON.parse(await readFile(path.join(projectRoot, layoutFile), "utf8"));
+        assert.deepEqual(saved, { gauges: gauges.map(({ module }, index) => ({ module, x: arranged[index][0], y: arranged[index][1] })),
+                                  zoom: 3 });
+        await page.close();
+        await serve.stop();
+
+        serve = await startServe(["--layout", layoutFile]);
+        page = await openPage(browser, serve, gauges.length);
+        assert.equal(await page.$eval("#zoom-label", (label) => label.textContent), "3x");
+        assert.deepEqual((await places(page)).map(({ x, y, typed }) => [[x, y], typed]), arranged.map((place) => [place, place]));
+        await page.close();
+        await serve.stop();
+    });
+});
+
+test("serve refuses bad flight and layout files with the line of their fault, and starts nothing", async () => {
+    await mkdir(path.join(projectRoot, scratch), { recursive: true });
+    const file = (name, text) => {
+        const where = path.join(scratch, name);
+        return writeFile(path.join(projectRoot, where), text).then(() => where);
+    };
+    const cases = [
+        [[distModule("velmira.gau"), "--flight", await file("bad.csv", "time,61\n0,1\n5,fast\n")],
+         /^gaugehost: .*bad\.csv:3: column 2 \(61\): "fast" is not a number\n$/],
+        [[distModule("velmira.gau"), "--flight", path.join(scratch, "absent.csv")], /^gaugehost: .*absent\.csv.*\n$/],
+        [["--layout", await file("bad.json", '{"gauges": [\n {"module": "a.gau", "X": 1}]}')],
+         /^gaugehost: .*bad\.json:2: unknown key "X" .*\n$/],
+        [["--layout", await file("empty.json", '{"gauges": []}')], /^gaugehost: .*empty\.json: the layout names no gauges\n$/],
+        [[distModule("velmira.gau"), "--layout", path.join(scratch, "panel.json")],
+         /^gaugehost: serve takes modules or --layout, not both\n$/],
+    ];
+    for (const [args, message] of cases) {
+        const run = await runGaugehost(["serve", ...args]);
+        assert.equal(run.code, 2, args.join(" "));
+        assert.match(run.stderr, message);
+        assert.equal(run.stdout.length, 0, "no address printed");
+    }
+});
