@@ -23,6 +23,25 @@ std::string ownProgramPath() {
     return path;
 }
 
+JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, DWORD flags) {
+    PROCESS_INFORMATION started{};
+    std::string command = commandLine;
+    STARTUPINFOA info = startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | flags, nullptr, nullptr,
+                        &info, &started))
+        throw HostError("cannot start a child process");
+    JobProcess child{.process = started.hProcess, .job = CreateJobObjectA(nullptr, nullptr)};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (child.job) {
+        SetInformationJobObject(child.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        AssignProcessToJobObject(child.job, child.process);
+    }
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    return child;
+}
+
 ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine, std::function<void()> onEnd)
     : lastLine_(now()) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -36,29 +55,21 @@ ModuleChild::ModuleChild(const std::string& commandLine, LineSink onLine, std::f
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup{.cb = sizeof startup, .dwFlags = STARTF_USESTDHANDLES,
-                         .hStdInput = childInput, .hStdOutput = childOutput, .hStdError = childOutput};
-    PROCESS_INFORMATION started{};
-    std::string command = commandLine;
-    const BOOL created = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
-    CloseHandle(childOutput);
-    CloseHandle(childInput);
-    if (!created) {
+    const STARTUPINFOA startup{.cb = sizeof startup, .dwFlags = STARTF_USESTDHANDLES,
+                               .hStdInput = childInput, .hStdOutput = childOutput, .hStdError = childOutput};
+    try {
+        const JobProcess started = startInJob(commandLine, startup, CREATE_NO_WINDOW);
+        process_ = started.process;
+        job_ = started.job;
+    } catch (const HostError&) {
+        CloseHandle(childOutput);
+        CloseHandle(childInput);
         closeHandle(output_);
         closeHandle(input_);
-        throw HostError("cannot start a child process");
+        throw;
     }
-    process_ = started.hProcess;
-    job_ = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job_) {
-        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-        AssignProcessToJobObject(job_, process_);
-    }
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
+    CloseHandle(childOutput);
+    CloseHandle(childInput);
 
     reader_ = std::thread([this, onLine = std::move(onLine), onEnd = std::move(onEnd)] {
         std::string pending;

@@ -19,6 +19,14 @@ namespace gaugehost {
 // The path of the running program, for starting children of it.
 std::string ownProgramPath();
 
+// A child started suspended, put in a job object that ends it when the last
+// handle to the job closes, then resumed: it cannot outlive the process
+// holding `job`. Throws HostError when the process cannot be started.
+struct JobProcess {
+    HANDLE process = nullptr, job = nullptr;
+};
+JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, DWORD flags = 0);
+
 class ModuleChild {
 public:
     using LineSink = std::function<void(const std::string& line)>;

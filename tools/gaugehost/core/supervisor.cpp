@@ -9,6 +9,7 @@
 
 #include "guard.h"
 #include "host_error.h"
+#include "module_child.h"
 
 namespace gaugehost::supervisor {
 
@@ -55,15 +56,12 @@ int runSupervised() {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (stream && stream != INVALID_HANDLE_VALUE) SetHandleInformation(stream, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    std::string command = GetCommandLineA();
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        throw HostError("cannot start a child process");
-    CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // The child ends with this process, however this one is ended.
+    const JobProcess child = startInJob(GetCommandLineA(), startup);
+    WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.process, &status);
+    CloseHandle(child.process);
 
     // 1 to 4 come only with a report; 0 only from a child that finished its command.
     if ((status >= 1 && status <= DWORD(defectStatus)) || (status == 0 && view->finished)) return int(status);
