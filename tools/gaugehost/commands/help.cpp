@@ -68,18 +68,21 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption,
           {"--json", "the timings as one JSON object"}}},
         {"serve", "MODULE.gau... [--port N] [--rate HZ] [--link EVENT=VAR]... [--set VAR=VALUE]... [--timeout S] "
-                  "[--variables FILE]...",
+                  "[--variables FILE]... [--report-on-exit FILE]",
          "      The live panel in a browser: prints the page's address\n"
          "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
          "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
-         "      every gauge with onKill.\n",
+         "      every gauge with onKill. A module whose file is rewritten is reloaded\n"
+         "      from a private copy once the file settles, keeping the variables.\n",
          {{"--port N", "the port on 127.0.0.1, 0..65535 (default 0: a free one)"},
           {"--rate HZ", "frames a second, 1..240 (default 30)"},
           {"--link EVENT=VAR", "the stand-in simulator stores event EVENT's parameter in variable VAR; repeatable"},
           setOption,
           {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"},
           {"--variables FILE", "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for "
-                               "none); repeatable"}}},
+                               "none); repeatable"},
+          {"--report-on-exit FILE", "at the end, writes the page's Report (modules with SHA-256, layout, "
+                                    "variables, activity log, timing) to FILE as JSON"}}},
     };
     return helps;
 }

@@ -85,13 +85,18 @@ export function startPanel(root, send) {
             const error = element("div", { className: "error" });
             const hint = element("div", { className: "hint" });
             const command = element("code", { className: "command" });
-            const restart = element("button", { textContent: "Restart", onclick: () => send(Request.restart(index)) });
+            const restart = element("button", { textContent: "Restart", className: "restart",
+                                                title: "A fresh start: the variables it read go back to their starting values",
+                                                onclick: () => send(Request.restart(index)) });
+            const reload = element("button", { textContent: "Reload", className: "reload",
+                                               title: "onKill, then start again from the module's file, keeping the variables",
+                                               onclick: () => send(Request.reload(index)) });
             const capture = element("button", {
                 textContent: "PNG",
                 onclick: () => { const frame = frameCanvas(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
             });
             const view = element("figure", { className: "view" }, title, canvas, error, hint,
-                                 element("div", { className: "buttons" }, restart, capture), command);
+                                 element("div", { className: "buttons" }, restart, reload, capture), command);
             view.dataset.gauge = index;
             canvas.addEventListener("mousemove", (event) => hover(index, event));
             canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });
