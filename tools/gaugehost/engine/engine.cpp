@@ -238,17 +238,19 @@ void Engine::report() {
             fail(i, "crashed", "the module's process said nothing for " + formatValue(limit) + " s");
     }
     json::array timings;
-    for (int i = 0; i < int(gauges_.size()); ++i) {
-        json::object timing = gauges_[i].report;
-        timing.erase("reads");
-        timing.erase("readsTotal");
-        timing["index"] = i;
-        timings.push_back(timing);
-    }
+    for (int i = 0; i < int(gauges_.size()); ++i) timings.push_back(timingRecord(i));
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
     sendValues(true);
     sendVariables();
     flush();
+}
+
+json::object Engine::timingRecord(int index) const {
+    json::object timing = gauges_[index].report;
+    timing.erase("reads");
+    timing.erase("readsTotal");
+    timing["index"] = index;
+    return timing;
 }
 
 void Engine::flush() {

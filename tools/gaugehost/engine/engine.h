@@ -113,6 +113,7 @@ private:
     std::string valuesRequest() const;
     void sendValues(bool toEveryGauge);
     boost::json::object gaugeRecord(int index) const;
+    boost::json::object timingRecord(int index) const;
     boost::json::array variableRecords() const;
     boost::json::array linkRecords() const;
     void sendGauge(int index);

@@ -52,11 +52,7 @@ std::string Engine::shareableReport() const {
             module["sha256"] = gauge.copy.sha256;
         }
         modules.push_back(module);
-        json::object steps = gauge.report;
-        steps.erase("reads");
-        steps.erase("readsTotal");
-        steps["gauge"] = i;
-        timing.push_back(steps);
+        timing.push_back(timingRecord(i));
     }
     json::array variables = variableRecords();
     for (json::value& variable : variables) {

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
@@ -102,27 +102,36 @@ describe("gaugehost serve: reload and report", () => {
         assert.match(log[log.indexOf("velmira.gau was rewritten") - 1], /^killElements 0x/, "onKill before the new start");
     });
 
-    test("a half-written file shows its failure in the gauge's place; the next good file brings the gauge back", async () => {
-        await writeFile(module, original.subarray(0, 3000));
-        await status("crashed");
-        const error = await page.$eval('figure.view[data-gauge="0"] .error', (item) => item.textContent);
-        assert.match(error, /velmira\.gau: /);
-        assert.ok(!error.includes("gaugehost-serve"), `the error names the module's own file: ${error}`);
-        // The first failures were not final: the load was tried again once the file settled.
-        const retried = (await logTexts()).filter((text) => text.startsWith("reload failed, trying again"));
-        assert.ok(retried.length >= 1);
+    test("a half-written file, or one that crashes on start, shows its failure in the gauge's place; " +
+         "the next good file brings the gauge back", async () => {
+        const crashing = await readFile(path.join(projectRoot, fixtureModule("crashing_update")));
+        const cases = [
+            ["half written", original.subarray(0, 3000), /velmira\.gau: /],
+            ["crashing on start", crashing, /^onUpdate crashed: access violation \(0xC0000005\) at velmira\.gau\+0x/],
+        ];
+        for (const [index, [what, bytes, failure]] of cases.entries()) {
+            const retriedBefore = (await logTexts()).filter((text) => text.startsWith("reload failed, trying again")).length;
+            await writeFile(module, bytes);
+            await status("crashed");
+            const error = await page.$eval('figure.view[data-gauge="0"] .error', (item) => item.textContent);
+            assert.match(error, failure, what);
+            assert.ok(!error.includes("gaugehost-serve"), `${what}: the error names the module's own file: ${error}`);
+            // The first failures were not final: the load was tried again once the file settled.
+            const retried = (await logTexts()).filter((text) => text.startsWith("reload failed, trying again")).length;
+            assert.ok(retried > retriedBefore, what);
 
-        const written = Date.now();
-        await writeFile(module, rebuilt(original, 2));
-        await loggedTimes("reloaded velmira.gau", 2);
-        await status("running");
-        assert.equal(await frameAfter(written), atSpeed);
+            const written = Date.now();
+            await writeFile(module, rebuilt(original, 2 + index));
+            await loggedTimes("reloaded velmira.gau", 2 + index);
+            await status("running");
+            assert.equal(await frameAfter(written), atSpeed, what);
+        }
     });
 
     test("Reload by hand keeps the variables; Restart starts afresh with them reset", async () => {
         const clicked = Date.now();
         await page.click('figure.view[data-gauge="0"] button.reload');
-        await loggedTimes("reloaded velmira.gau", 3);
+        await loggedTimes("reloaded velmira.gau", 4);
         assert.equal(await frameAfter(clicked), atSpeed);
         assert.equal(await speedField(), "1234");
 
