@@ -84,6 +84,7 @@ describe("gaugehost serve: reload and report", () => {
     let atStart, atSpeed;   // the speed tape's frames at the starting value and at 1234
 
     test("a module file rewritten under the engine is reloaded from a private copy and keeps its variables", async () => {
+        await frameAfter(0);
         atStart = frames.at(-1).pixels;
         const set = Date.now();
         await setSpeed(1234);
