@@ -72,11 +72,12 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption,
           {"--json", "the timings as one JSON object"}}},
         {"serve", "(MODULE.gau... | --layout PANEL.json) [--flight F.csv] [--port N] [--rate HZ] [--link EVENT=VAR]... "
-                  "[--set VAR=VALUE]... [--timeout S] [--variables FILE]...",
+                  "[--set VAR=VALUE]... [--timeout S] [--variables FILE]... [--report-on-exit FILE]",
          "      The live panel in a browser: prints the page's address\n"
          "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
          "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
-         "      every gauge with onKill.\n",
+         "      every gauge with onKill. A module whose file is rewritten is reloaded\n"
+         "      from a private copy once the file settles, keeping the variables.\n",
          {{"--layout PANEL.json",
            "the gauges of a layout at their places and zoom, instead of modules on the command line; the page's "
            "Save writes the places back to this file (without --layout, Save downloads the layout)"},
@@ -89,7 +90,9 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption,
           {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"},
           {"--variables FILE", "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for "
-                               "none); repeatable"}}},
+                               "none); repeatable"},
+          {"--report-on-exit FILE", "at the end, writes the page's Report (modules with SHA-256, layout, "
+                                    "variables, activity log, timing) to FILE as JSON"}}},
     };
     return helps;
 }

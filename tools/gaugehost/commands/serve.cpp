@@ -1,6 +1,7 @@
 // serve: the live panel in a browser. Each module runs in a child of its own;
 // the engine drives them at the host's frame rate and serves the page.
 #include <cstdio>
+#include <fstream>
 
 #include "commands.h"
 #include "usage.h"
@@ -14,7 +15,8 @@
 namespace gaugehost {
 
 int runServe(const Words& words) {
-    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables", "--flight", "--layout"},
+    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables", "--flight", "--layout",
+                                "--report-on-exit"},
                         {}, {"--link", "--set", "--variables"});
     EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
     if (auto layout = arguments.value("--layout")) {
@@ -57,6 +59,12 @@ int runServe(const Words& words) {
         if (event < 0 || event > 0xFFFFFFFFll || token < 0 || token > 0xFFFFFFFFll)
             throw HostError("--link " + link + ": EVENT and VAR are 32-bit words");
         settings.links[panel::u32(event)] = panel::u32(token);
+    }
+    if (auto report = arguments.value("--report-on-exit")) {
+        // Refused now rather than at the end of the run; an existing file keeps its content until then.
+        if (!std::ofstream(*report, std::ios::binary | std::ios::app))
+            throw HostError("--report-on-exit " + *report + ": cannot be written");
+        settings.reportOnExit = *report;
     }
     serve(std::move(settings), int(port), [](const std::string& address) {
         std::printf("%s\n", address.c_str());

@@ -19,6 +19,8 @@ namespace {
 constexpr double graceSeconds = 3;
 // A child's first answer may take this long: Wine starts a process slowly.
 constexpr double startupSeconds = 20;
+// The log entries the report keeps.
+constexpr std::size_t logKept = 5000;
 
 double secondsSince(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
@@ -47,11 +49,16 @@ Engine::~Engine() {
 void Engine::start() {
     for (int i = 0; i < int(gauges_.size()); ++i) launch(i);
     flush();
+    post_(watchSeconds, [this] { watch(); });
 }
 
 void Engine::launch(int index) {
+    if (stopping_) return;
     Gauge& gauge = gauges_[index];
     gauge.child.reset();
+    copies_.remove(gauge.copy.path);
+    gauge.copy = {};
+    gauge.tried = stampOf(gauge.module);
     const int generation = ++gauge.generation;
     gauge.status = "starting";
     gauge.error.clear();
@@ -59,8 +66,9 @@ void Engine::launch(int index) {
     gauge.readsPerFrame.clear();
     gauge.reads.clear();
     try {
+        gauge.copy = copies_.copy(gauge.module);
         gauge.child = std::make_unique<ModuleChild>(
-            quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.module) + " " +
+            quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.copy.path) + " " +
                 std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
             [this, index, generation](const std::string& line) {
                 post_(0, [this, index, generation, line] { received(index, generation, line); });
@@ -77,10 +85,20 @@ void Engine::launch(int index) {
 
 void Engine::fail(int index, const std::string& status, const std::string& error) {
     Gauge& gauge = gauges_[index];
-    gauge.status = status;
-    gauge.error = error;
     if (gauge.child) gauge.child->terminate();
-    if (!error.empty()) log(index, error);
+    // A rewritten file is often seen before it is whole: its reload is tried
+    // again once it has settled before the failure is shown.
+    if (gauge.reloading && gauge.status == "starting" && ++gauge.failedLoads < reloadAttempts) {
+        log(index, "reload failed, trying again once the file settles: " + originalPaths(index, error));
+        gauge.status = "reloading";
+        gauge.seenAt = Clock::now();
+        sendGauge(index);
+        return;
+    }
+    gauge.reloading = false;
+    gauge.status = status;
+    gauge.error = originalPaths(index, error);
+    if (!error.empty()) log(index, gauge.error);
     sendGauge(index);
 }
 
@@ -105,6 +123,8 @@ void Engine::received(int index, int generation, const std::string& line) {
         logCalls(index, message["calls"].as_array());
         log(index, "running: " + std::to_string(gauge.width) + " x " + std::to_string(gauge.height) + " pixels, " +
                        std::to_string(gauge.areas.size()) + " mouse areas");
+        if (gauge.reloading) log(index, "reloaded " + fileName(gauge.module));
+        gauge.reloading = false;
         sendGauge(index);
     } else if (kind == "frame") {
         if (message.contains("pixels")) {
@@ -138,7 +158,7 @@ void Engine::received(int index, int generation, const std::string& line) {
         sendGauge(index);
     } else if (kind == "killed") {
         logCalls(index, message["calls"].as_array());
-        gauge.status = "stopped";
+        if (gauge.status != "reloading") gauge.status = "stopped";
         sendGauge(index);
     } else if (kind == "failed" || kind == "crashed" || kind == "hung") {
         fail(index, "crashed", std::string(message["error"].as_string()));
@@ -148,7 +168,9 @@ void Engine::received(int index, int generation, const std::string& line) {
 
 void Engine::ended(int index, int generation) {
     Gauge& gauge = gauges_[index];
-    if (generation != gauge.generation || gauge.status == "crashed" || gauge.status == "stopped") return;
+    if (generation != gauge.generation || gauge.status == "crashed" || gauge.status == "stopped" ||
+        gauge.status == "reloading")
+        return;
     gauge.child->waitEnd(1);
     const DWORD code = gauge.child->exitCode();
     fail(index, "crashed", "the module's process ended (exit code " + hex(code) + ")");
@@ -178,6 +200,8 @@ void Engine::logCalls(int index, const json::array& calls) {
 void Engine::log(int index, const std::string& text) {
     json::object entry{{"ms", std::int64_t(secondsSince(started_) * 1000)}, {"gauge", index}, {"text", text}};
     pendingLog_.push_back(entry);
+    history_.push_back(entry);
+    if (history_.size() > logKept) history_.pop_front();
 }
 
 // The children draw at the host's rate, so they are given the variables at
@@ -222,17 +246,19 @@ void Engine::report() {
             fail(i, "crashed", "the module's process said nothing for " + formatValue(limit) + " s");
     }
     json::array timings;
-    for (int i = 0; i < int(gauges_.size()); ++i) {
-        json::object timing = gauges_[i].report;
-        timing.erase("reads");
-        timing.erase("readsTotal");
-        timing["index"] = i;
-        timings.push_back(timing);
-    }
+    for (int i = 0; i < int(gauges_.size()); ++i) timings.push_back(timingRecord(i));
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
     sendValues(true);
     sendVariables();
     flush();
+}
+
+json::object Engine::timingRecord(int index) const {
+    json::object timing = gauges_[index].report;
+    timing.erase("reads");
+    timing.erase("readsTotal");
+    timing["index"] = index;
+    return timing;
 }
 
 void Engine::flush() {
@@ -288,7 +314,14 @@ void Engine::handle(const json::object& request) {
     } else if (kind == "restart") {
         const int index = gaugeIndex();
         log(index, "restart");
+        resetValues(index);
+        gauges_[index].reloading = false;
         launch(index);
+    } else if (kind == "reload") {
+        const int index = gaugeIndex();
+        log(index, "reload");
+        gauges_[index].failedLoads = 0;
+        reload(index);
     } else if (kind == "stop") {
         stop();
     }
@@ -307,6 +340,7 @@ void Engine::stop() {
     }
     // After the children's last lines, which are already posted.
     post_(0, [this] {
+        if (!settings_.reportOnExit.empty()) writeReport(settings_.reportOnExit);
         output_.text(R"({"is":"stopped"})");
         if (onStopped) onStopped();
     });

@@ -7,6 +7,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "core/variables.h"
 #include "framework/host_types.h"
 #include "playback.h"
+#include "module_copies.h"
 
 namespace gaugehost {
 
@@ -35,6 +37,7 @@ struct EngineSettings {
     std::string flightPath;                    // as given, for the page's commands
     std::optional<Layout> layout;              // --layout: the gauges' places, one per module
     std::string layoutPath;                    // where the page's Save writes the layout
+    std::string reportOnExit;                  // where stop() writes the report; empty: nowhere
 };
 
 // Where the engine's messages go: every connected page.
@@ -68,6 +71,20 @@ public:
     void stop();
     bool stopping() const { return stopping_; }
     std::function<void()> onStopped;
+    // Why the report could not be written at stop; empty when it was, or none was asked for.
+    const std::string& reportProblem() const { return reportProblem_; }
+
+    // One JSON document for a bug report: the modules (names, sizes,
+    // SHA-256), the layout, the flight, the variables and links, the
+    // activity log and the timing.
+    std::string shareableReport() const;
+
+    // How often the module files are looked at, and how long a rewritten one
+    // must stay unchanged before its gauge is reloaded, in seconds.
+    static constexpr double watchSeconds = 0.033;
+    static constexpr double settleSeconds = 0.15;
+    // Loads of a rewritten file that may fail before the failure is shown.
+    static constexpr int reloadAttempts = 3;
 
 private:
     struct Gauge {
@@ -80,9 +97,22 @@ private:
         int generation = 0;                     // which child a posted line came from
         boost::json::object report;             // the child's newest: frames, counts, timing
         std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
+        ModuleCopy copy;                        // what the child loads
+        FileStamp tried;                        // the module file's when the child was started
+        FileStamp seen;                         // the module file's newest, first seen at `seenAt`
+        std::chrono::steady_clock::time_point seenAt;
+        bool reloading = false;                 // the child is a reload: say so once it runs
+        int failedLoads = 0;                    // of this reload
     };
 
     void launch(int index);
+    void watch();
+    void reload(int index);
+    void resetValues(int index);
+    std::string originalPaths(int index, std::string text) const;
+    boost::json::object layoutRecord() const;
+    boost::json::value flightRecord() const;
+    void writeReport(const std::string& path);
     void received(int index, int generation, const std::string& line);
     void ended(int index, int generation);
     void fail(int index, const std::string& status, const std::string& error);
@@ -92,6 +122,7 @@ private:
     std::string valuesRequest() const;
     void sendValues(bool toEveryGauge);
     boost::json::object gaugeRecord(int index) const;
+    boost::json::object timingRecord(int index) const;
     boost::json::array variableRecords() const;
     boost::json::array linkRecords() const;
     void sendGauge(int index);
@@ -110,10 +141,12 @@ private:
     EngineSettings settings_;
     EngineOutput output_;
     Post post_;
+    ModuleCopies copies_;                       // outlives the children that load them
     std::vector<Gauge> gauges_;
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
     std::vector<boost::json::object> pendingLog_;
+    std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries
     std::chrono::steady_clock::time_point started_, valuesSent_;
     bool valuesPending_ = false;                // a sendValues is posted
     std::set<panel::u32> changed_;              // since the last sendValues
@@ -121,6 +154,7 @@ private:
     Playback playback_;                         // the flight's position, kept over restarts
     int playGeneration_ = 0;                    // which tick chain is the live one
     std::chrono::steady_clock::time_point ticked_;  // the live chain's last tick
+    std::string reportProblem_;
 };
 
 }  // namespace gaugehost

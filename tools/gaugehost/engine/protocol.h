@@ -33,7 +33,9 @@
 //   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
 //   {"do":"click", "gauge":G, "x":X, "y":Y, "flags":F|null}
 //   {"do":"link", "event":E, "token":T}        {"do":"unlink", "event":E}
-//   {"do":"restart", "gauge":G}                {"do":"stop"}
+//   {"do":"restart", "gauge":G}    a fresh start: the variables it read go back to their starting values
+//   {"do":"reload", "gauge":G}     onKill, then started again from its file, the variables kept
+//   {"do":"stop"}
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; ignored without a flight
@@ -46,7 +48,7 @@
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
 //        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
-//        "status":"starting"|"running"|"crashed"|"stopped", "error", "name",
+//        "status":"starting"|"running"|"crashed"|"stopped"|"reloading", "error", "name",
 //        "width", "height", "areas":[AREA...]}
 //   {"is":"variables", "variables":[VARIABLE...]}   VARIABLE is {"token", "value",
 //        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
@@ -62,6 +64,9 @@
 //   {"is":"stopped"}                           the engine is ending
 //   binary: u8 gauge, u8 0, u16 width, u16 height (little-endian), u16 0,
 //        then width x height RGBA pixels: the gauge's newest frame
+//
+// Page -> engine (HTTP GET, beside the page's files):
+//   report.json    the shareable report (Engine::shareableReport), as a download
 #pragma once
 
 namespace gaugehost::protocol {

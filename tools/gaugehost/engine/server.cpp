@@ -25,6 +25,9 @@ using tcp = asio::ip::tcp;
 
 class PageSocket;
 
+// Beside the page's files: the shareable report.
+constexpr const char* reportFile = "report.json";
+
 // What the server's parts share: the engine, the open pages, the token.
 struct Hub {
     asio::io_context io;
@@ -128,7 +131,13 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request_.version());
         response->set(http::field::cache_control, "no-store");
         const PageFile* file = where.kind == Route::File ? findPageFile(where.file) : nullptr;
-        if (where.kind == Route::Redirect) {
+        if (where.kind == Route::File && where.file == reportFile) {
+            // The shareable report, made now; the browser saves it where its user says.
+            response->result(http::status::ok);
+            response->set(http::field::content_type, "application/json");
+            response->set(http::field::content_disposition, "attachment; filename=\"gaugehost-report.json\"");
+            response->body() = hub_.engine->shareableReport();
+        } else if (where.kind == Route::Redirect) {
             response->result(http::status::found);
             response->set(http::field::location, "/" + hub_.token + "/");
         } else if (file) {
@@ -229,7 +238,9 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
     hub.io.run();
     running = nullptr;
     hub.pages.clear();
+    const std::string reportProblem = hub.engine->reportProblem();
     hub.engine.reset();
+    if (!reportProblem.empty()) throw HostError(reportProblem);
 }
 
 }  // namespace gaugehost

@@ -92,14 +92,19 @@ export function startPanel(root, send) {
             const placeError = element("div", { className: "place-error" });
             const hint = element("div", { className: "hint" });
             const command = element("code", { className: "command" });
-            const restart = element("button", { textContent: "Restart", onclick: () => send(Request.restart(index)) });
+            const restart = element("button", { textContent: "Restart", className: "restart",
+                                                title: "A fresh start: the variables it read go back to their starting values",
+                                                onclick: () => send(Request.restart(index)) });
+            const reload = element("button", { textContent: "Reload", className: "reload",
+                                               title: "onKill, then start again from the module's file, keeping the variables",
+                                               onclick: () => send(Request.reload(index)) });
             const capture = element("button", {
                 textContent: "PNG",
                 onclick: () => { const frame = frameCanvas(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
             });
             board.append(placeElement(index, canvas, placeError));
             const view = element("figure", { className: "view" }, title, error, hint,
-                                 element("div", { className: "buttons" }, restart, capture, placeFields(index)), command);
+                                 element("div", { className: "buttons" }, restart, reload, capture, placeFields(index)), command);
             view.dataset.gauge = index;
             canvas.addEventListener("mousemove", (event) => hover(index, event));
             canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });

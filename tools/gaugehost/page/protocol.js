@@ -22,6 +22,7 @@ export const Request = Object.freeze({
     link: (event, token) => ({ do: "link", event, token }),
     unlink: (event) => ({ do: "unlink", event }),
     restart: (gauge) => ({ do: "restart", gauge }),
+    reload: (gauge) => ({ do: "reload", gauge }),
     stop: () => ({ do: "stop" }),
     playback: (fields) => ({ do: "playback", ...fields }),
     take: (token, taken) => ({ do: "take", token, taken }),

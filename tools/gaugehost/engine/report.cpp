@@ -1,0 +1,106 @@
+// The report a user attaches to a bug report: everything the engine knows
+// about the run, in one JSON document.
+#include <windows.h>
+
+#include <boost/json.hpp>
+#include <cstdio>
+#include <fstream>
+
+#include "commands/usage.h"
+#include "core/host_error.h"
+#include "engine.h"
+
+namespace gaugehost {
+
+namespace json = boost::json;
+
+namespace {
+
+std::string utcNow() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
+}
+
+}  // namespace
+
+// The panel's layout: the one opened or last saved, or else the gauges as
+// the page's panel picture shows them without one: in order, side by side
+// at 1x, 4 pixels apart, tops aligned.
+json::object Engine::layoutRecord() const {
+    json::array placed;
+    if (settings_.layout) {
+        for (const PlacedModule& gauge : settings_.layout->gauges)
+            placed.push_back(json::object{{"module", gauge.module}, {"x", gauge.x}, {"y", gauge.y}});
+        return {{"file", settings_.layoutPath}, {"zoom", settings_.layout->zoom}, {"gauges", placed}};
+    }
+    int x = 0;
+    for (const Gauge& gauge : gauges_) {
+        placed.push_back(json::object{{"module", gauge.module}, {"x", x}, {"y", 0}});
+        x += gauge.width + 4;
+    }
+    return {{"gauges", placed}};
+}
+
+// The flight and where its playback stands, or null without one.
+json::value Engine::flightRecord() const {
+    if (!settings_.flight) return nullptr;
+    json::array taken;
+    for (panel::u32 token : playback_.taken) taken.push_back(token);
+    return json::object{{"file", settings_.flightPath},  {"start", settings_.flight->start()},
+                        {"end", settings_.flight->end()}, {"position", playback_.position},
+                        {"playing", playback_.playing}, {"speed", playback_.speed},
+                        {"loop", playback_.loop},       {"byHand", taken}};
+}
+
+std::string Engine::shareableReport() const {
+    json::array modules, log, timing;
+    for (int i = 0; i < int(gauges_.size()); ++i) {
+        const Gauge& gauge = gauges_[i];
+        json::object module{{"gauge", i},          {"module", gauge.module}, {"name", gauge.name},
+                            {"status", gauge.status}, {"error", gauge.error},   {"width", gauge.width},
+                            {"height", gauge.height}};
+        // What the child loaded: the file as it was when last copied.
+        if (!gauge.copy.path.empty()) {
+            module["size"] = gauge.copy.size;
+            module["sha256"] = gauge.copy.sha256;
+        }
+        modules.push_back(module);
+        timing.push_back(timingRecord(i));
+    }
+    json::array variables = variableRecords();
+    for (json::value& variable : variables) {
+        json::object& record = variable.as_object();
+        for (const VariableInfo& info : settings_.known)
+            if (record["token"] == info.token) {
+                record["name"] = info.name;
+                record["unit"] = info.unit;
+            }
+    }
+    for (const json::object& entry : history_) log.push_back(entry);
+    return json::serialize(json::object{
+        {"report", "gaugehost serve"},
+        {"version", toolVersion},
+        {"written", utcNow()},
+        {"rate", settings_.rate},
+        {"modules", modules},
+        {"layout", layoutRecord()},
+        {"flight", flightRecord()},
+        {"variables", variables},
+        {"links", linkRecords()},
+        {"log", log},
+        {"timing", timing},
+    });
+}
+
+void Engine::writeReport(const std::string& path) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << shareableReport() << "\n";
+    file.close();
+    if (!file) reportProblem_ = "--report-on-exit " + path + ": cannot be written";
+}
+
+}  // namespace gaugehost
