@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "core/bitmap.h"
 #include "core/gauge_session.h"
+#include "core/hotspots.h"
 #include "core/host_error.h"
 #include "core/image/version_block.h"
 #include "options.h"
@@ -144,13 +145,11 @@ void printElement(const LoadedModule& module, const Element& element) {
 std::string sends(GaugeSession& session, const MouseArea& area) {
     if (!area.rect->handler || !session.module().executable(reinterpret_cast<const void*>(area.rect->handler)))
         return "";
-    HostServices& services = session.services();
-    const std::size_t before = services.calls.size();
-    Point point{int(area.box.x + std::int64_t(area.box.width) / 2), int(area.box.y + std::int64_t(area.box.height) / 2)};
-    guarded("handler of mouse area " + std::to_string(area.entry), area.rect->handler, &point, area.rect->flags);
     std::string text;
-    for (std::size_t i = before; i < services.calls.size(); ++i) text += (text.empty() ? "" : ", ") + describe(services.calls[i]);
-    services.calls.resize(before);
+    for (const ServiceCall& call : session.probe(area)) {
+        text += (text.empty() ? "" : ", ") + describe(call);
+        if (const std::string mark = markOf(call); !mark.empty()) text += " (" + mark + ")";
+    }
     return text.empty() ? "nothing" : text;
 }
 

@@ -61,6 +61,10 @@ public:
     void kill();
     // The area's handler, called for a click at `point` with `flags`.
     void click(const MouseArea& area, panel::Point point, panel::u32 flags);
+    // What the area's handler asks of the host when its box is clicked in
+    // the middle with the area's own flags (nothing for a handler outside
+    // the module's code); the calls are not kept in services().calls.
+    std::vector<ServiceCall> probe(const MouseArea& area);
 
     // Stores each moving axis's variable (services().variables) in its binding
     // and calls its callback; one entry per element, in tree order.

@@ -11,6 +11,10 @@
 
 namespace gaugehost {
 
+// The name of the value a call sets where gaugehost knows it: "RET" for the
+// flap event that sets variable 329 to 0; empty otherwise.
+std::string markOf(const ServiceCall& call);
+
 class Hotspots {
 public:
     // Calls each area's handler once, with the area's own flags, to learn
