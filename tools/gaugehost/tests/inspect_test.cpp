@@ -20,8 +20,8 @@ TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock
              ", as onInstall installed it: 9 entries\n  0 Parent box (0, 0, 0, 0)  cursor -1\n",
              "\n  7 Child  box (0, 163, 40, 18)  cursor 5  flags 0x20000000  handler module+0x",
              // Each box answers for the detent its handler sends, one below the label drawn beside it.
-             "\n  area 1 box (0, 31, 40, 18) sends sendEvent 0x100A2 0\n",
-             "\n  area 3 box (0, 75, 40, 18) sends sendEvent 0x100A2 5459\n",
+             "\n  area 1 box (0, 31, 40, 18) sends sendEvent 0x100A2 0 (RET)\n",
+             "\n  area 3 box (0, 75, 40, 18) sends sendEvent 0x100A2 5459 (10A)\n",
              "\n  bitmap   0x2000 (8192)   language 0x40C, 1984 bytes: 38 x 23, 8 bpp, compression 0, 256 colours\n",
              "\nversion block: file 1.1.0.0, product 1.1.0.0, flags 0x0 of mask 0x3F, os 0x10004, type 0x1, subtype 0x0\n",
              "\n    ProductName      \"VE3q3.MORLA\"\n",
