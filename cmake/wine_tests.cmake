@@ -8,6 +8,13 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREF
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} --prepare)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+# The tests leave nothing of gaugehost's in the prefix's temp folder: each
+# removes what it makes, and every engine its private copies. What an
+# interrupted run left is cleared before they start.
+add_test(NAME wine_temp_cleared COMMAND ${CMAKE_SOURCE_DIR}/cmake/temp-leftovers ${WINE_PREFIX_DIR} --clear)
+set_tests_properties(wine_temp_cleared PROPERTIES FIXTURES_SETUP wine)
+add_test(NAME wine_temp_clean COMMAND ${CMAKE_SOURCE_DIR}/cmake/temp-leftovers ${WINE_PREFIX_DIR} --check)
+set_tests_properties(wine_temp_clean PROPERTIES FIXTURES_CLEANUP wine)
 
 # The dist folder as a Windows path (Wine maps the Unix root to drive Z:).
 string(REPLACE "/" "\\" GAUGE_DIST_WINDOWS "Z:${GAUGE_DIST_DIR}")

@@ -1,12 +1,14 @@
 // The private copies the serve engine's children load their modules from. A
 // loaded DLL is locked on Windows; loading a copy leaves the module's own
 // file free for the build to overwrite at any time. The copies live in a
-// temp folder of the engine's own, removed with it.
+// temp folder of the engine's own, gaugehost-serve-<process id>, removed
+// with it. The engine holds a lock file in that folder open for its whole
+// life: a folder whose lock file is not held belongs to an engine that was
+// killed, and the next engine removes it when it makes its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace gaugehost {
 
@@ -35,7 +37,7 @@ struct ModuleCopy {
 class ModuleCopies {
 public:
     ModuleCopies() = default;
-    ~ModuleCopies();
+    ~ModuleCopies();    // once the children that loaded the copies have ended
     ModuleCopies(const ModuleCopies&) = delete;
     ModuleCopies& operator=(const ModuleCopies&) = delete;
 
@@ -44,13 +46,14 @@ public:
     // HostError, naming `original`, when it cannot be read, changes while it
     // is read, or the copy cannot be written.
     ModuleCopy copy(const std::string& original);
-    // Removes a copy whose child has ended.
+    // Removes a copy whose child has ended (none for an empty path); one
+    // still locked is removed with the engine's folder.
     void remove(const std::string& path);
 
 private:
     std::string folder_;                // made on the first copy
+    void* lock_ = nullptr;              // the folder's lock file, held open
     int made_ = 0;
-    std::vector<std::string> copies_;
 };
 
 }  // namespace gaugehost

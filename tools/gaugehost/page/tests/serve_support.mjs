@@ -45,8 +45,9 @@ export function startServe(args) {
                 pid: child.pid,
                 token: address.searchParams.get("token"),
                 ended,
+                // Ctrl-C: the engine stops as at the page's Stop.
                 stop: async () => {
-                    if (child.exitCode === null) child.kill("SIGTERM");
+                    if (child.exitCode === null) child.kill("SIGINT");
                     await ended;
                 },
             });
