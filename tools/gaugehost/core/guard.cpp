@@ -111,9 +111,13 @@ LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Looks ten times within the limit (every 10 ms at most): a step that
+// overruns is ended a tenth of the limit late at most, and the watch seldom
+// wakes the process.
 void watch(OverrunReport overran, double limit) {
+    const std::chrono::duration<double> every(std::max(0.01, limit / 10));
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(every);
         std::lock_guard<std::mutex> held(lock);
         if (!watching) continue;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -49,7 +49,28 @@ Engine::~Engine() {
 void Engine::start() {
     for (int i = 0; i < int(gauges_.size()); ++i) launch(i);
     flush();
-    post_(watchSeconds, [this] { watch(); });
+    nextTick_ = reported_ = Clock::now();
+}
+
+// One clock for all of it keeps the engine's wakes, and the socket writes,
+// to one a frame however many children draw.
+Clock::time_point Engine::tick() {
+    const Clock::time_point now = Clock::now();
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / settings_.rate));
+    nextTick_ += period;
+    if (nextTick_ <= now) nextTick_ = now + period;     // late by a frame or more: none is made up
+    if (stopping_) return nextTick_;
+    receiveLines();
+    if (playback_.playing) play();
+    if (!changed_.empty()) sendValues(false);
+    sendFrames();
+    watch();
+    if (now - reported_ >= std::chrono::duration<double>(reportSeconds)) {
+        reported_ = now;
+        report();
+    }
+    flush();
+    return nextTick_;
 }
 
 void Engine::launch(int index) {
@@ -70,10 +91,8 @@ void Engine::launch(int index) {
         gauge.child = std::make_unique<ModuleChild>(
             quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.copy.path) + " " +
                 std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
-            [this, index, generation](const std::string& line) {
-                post_(0, [this, index, generation, line] { received(index, generation, line); });
-            },
-            [this, index, generation] { post_(0, [this, index, generation] { ended(index, generation); }); });
+            [this, index, generation](const std::string& line) { queueLine({index, generation, line}); },
+            [this, index, generation] { queueLine({index, generation, "", true}); });
     } catch (const HostError& error) {
         fail(index, "crashed", error.what());
         return;
@@ -102,6 +121,33 @@ void Engine::fail(int index, const std::string& status, const std::string& error
     sendGauge(index);
 }
 
+// A child's lines wait for the engine's thread in the order they came. A
+// frame waits for the clock, which gives the pages the frames anyway, so
+// that a child drawing costs the engine no wake of its own; anything else,
+// and a child's end, is taken at once, after the lines before it.
+void Engine::queueLine(ChildLine line) {
+    const bool frame = !line.ended && line.text.starts_with(R"({"is":"frame")");
+    {
+        std::lock_guard<std::mutex> held(linesLock_);
+        lines_.push_back(std::move(line));
+    }
+    if (!frame) post_([this] { receiveLines(); });
+}
+
+void Engine::receiveLines() {
+    std::vector<ChildLine> lines;
+    {
+        std::lock_guard<std::mutex> held(linesLock_);
+        lines.swap(lines_);
+    }
+    for (const ChildLine& line : lines) {
+        if (line.ended)
+            ended(line.index, line.generation);
+        else
+            received(line.index, line.generation, line.text);
+    }
+}
+
 void Engine::received(int index, int generation, const std::string& line) {
     Gauge& gauge = gauges_[index];
     if (generation != gauge.generation) return;
@@ -128,9 +174,12 @@ void Engine::received(int index, int generation, const std::string& line) {
         sendGauge(index);
     } else if (kind == "frame") {
         if (message.contains("pixels")) {
-            const std::vector<std::uint8_t> bytes = fromBase64(std::string(message["pixels"].as_string()));
-            gauge.pixels.assign(bytes.begin(), bytes.end());
-            output_.frame(index, frameMessage(index));
+            // A child's clock and the engine's drift apart: a gauge's frame
+            // still waiting goes now rather than be lost to the next.
+            if (framesChanged_.count(index)) sendFrames();
+            const std::vector<std::uint8_t> pixels = fromBase64(message["pixels"].as_string());
+            gauge.frame = frameMessage(index, pixels);
+            framesChanged_.insert(index);
         }
         logCalls(index, message["calls"].as_array());
         if (message.contains("report")) {
@@ -204,26 +253,21 @@ void Engine::log(int index, const std::string& text) {
     if (history_.size() > logKept) history_.pop_front();
 }
 
-// The children draw at the host's rate, so they are given the variables at
-// most once a frame: a slider dragged over many values costs one line a
+// The children draw at the host's rate, so they are given the variables on
+// the engine's clock: a slider dragged over many values costs one line a
 // frame, and only to the gauges that read what changed (the others are given
 // every value with each report).
 void Engine::set(panel::u32 token, double value) {
     values_[token] = value;
     changed_.insert(token);
-    if (valuesPending_) return;
-    valuesPending_ = true;
-    const double wait = 1.0 / settings_.rate - secondsSince(valuesSent_);
-    post_(std::max(0.0, wait), [this] { sendValues(false); });
 }
 
 void Engine::sendValues(bool toEveryGauge) {
-    valuesPending_ = false;
-    valuesSent_ = Clock::now();
     const std::string request = valuesRequest();
     for (Gauge& gauge : gauges_) {
         if (gauge.status != "running" && gauge.status != "starting") continue;
-        const bool reads = gauge.reads.empty() ||
+        // Before its first report what it reads is not known yet.
+        const bool reads = gauge.report.empty() ||
                            std::any_of(changed_.begin(), changed_.end(), [&](panel::u32 token) { return gauge.reads.count(token); });
         if (toEveryGauge || reads) gauge.child->send(request);
     }
@@ -237,7 +281,6 @@ std::string Engine::valuesRequest() const {
 }
 
 void Engine::report() {
-    if (stopping_) return;
     for (int i = 0; i < int(gauges_.size()); ++i) {
         Gauge& gauge = gauges_[i];
         if (gauge.status != "running" && gauge.status != "starting") continue;
@@ -250,7 +293,6 @@ void Engine::report() {
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
     sendValues(true);
     sendVariables();
-    flush();
 }
 
 json::object Engine::timingRecord(int index) const {
@@ -338,8 +380,9 @@ void Engine::stop() {
         if (!gauge.child->waitEnd(settings_.timeout + graceSeconds)) gauge.child->terminate();
         gauge.child->drain();
     }
-    // After the children's last lines, which are already posted.
-    post_(0, [this] {
+    // After the children's last lines, which are already read.
+    post_([this] {
+        receiveLines();
         if (!settings_.reportOnExit.empty()) writeReport(settings_.reportOnExit);
         output_.text(R"({"is":"stopped"})");
         if (onStopped) onStopped();
@@ -384,7 +427,12 @@ void Engine::sendVariables() {
     output_.text(json::serialize(json::object{{"is", "variables"}, {"variables", variableRecords()}}));
 }
 
-std::string Engine::frameMessage(int index) const {
+void Engine::sendFrames() {
+    for (int index : framesChanged_) output_.frame(index, gauges_[index].frame);
+    framesChanged_.clear();
+}
+
+std::string Engine::frameMessage(int index, const std::vector<std::uint8_t>& pixels) const {
     const Gauge& gauge = gauges_[index];
     std::string bytes(8, '\0');
     bytes[0] = char(index);
@@ -392,7 +440,7 @@ std::string Engine::frameMessage(int index) const {
     bytes[3] = char(gauge.width >> 8);
     bytes[4] = char(gauge.height & 0xFF);
     bytes[5] = char(gauge.height >> 8);
-    return bytes + gauge.pixels;
+    return bytes.append(pixels.begin(), pixels.end());
 }
 
 void Engine::greet(const std::function<void(const std::string&)>& text,
@@ -411,7 +459,7 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
     text(playbackMessage());
     text(layoutMessage());
     for (int i = 0; i < int(gauges_.size()); ++i)
-        if (!gauges_[i].pixels.empty()) frame(i, frameMessage(i));
+        if (!gauges_[i].frame.empty()) frame(i, gauges_[i].frame);
 }
 
 bool Engine::played(panel::u32 token) const {
@@ -430,24 +478,19 @@ void Engine::handlePlayback(const json::object& request) {
         const bool playing = found->value().as_bool();
         if (playing && !playback_.playing) {
             if (playback_.position >= flight.end()) playback_.position = flight.start();
-            playback_.playing = true;
             ticked_ = Clock::now();
-            const int generation = ++playGeneration_;
-            post_(1 / settings_.rate, [this, generation] { tick(generation); });
         }
         playback_.playing = playing;
     }
     applyFlight();
 }
 
-// One step of playing, at the host's frame rate, by the wall time since the last.
-void Engine::tick(int generation) {
-    if (generation != playGeneration_ || !playback_.playing || stopping_) return;
+// One step of playing, by the wall time since the last.
+void Engine::play() {
     const Clock::time_point now = Clock::now();
     playback_.advance(std::chrono::duration<double>(now - ticked_).count(), *settings_.flight);
     ticked_ = now;
     applyFlight();
-    if (playback_.playing) post_(1 / settings_.rate, [this, generation] { tick(generation); });
 }
 
 // Every played variable not taken over reads the flight's value at the

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,19 +49,19 @@ struct EngineOutput {
 
 class Engine {
 public:
-    // Runs work on the engine's thread after `seconds` (0: as soon as it can);
-    // callable from any thread.
-    using Post = std::function<void(double seconds, std::function<void()>)>;
+    // Runs work on the engine's thread as soon as it can; callable from any thread.
+    using Post = std::function<void(std::function<void()>)>;
 
     Engine(EngineSettings settings, EngineOutput output, Post post);
     ~Engine();
 
     // Starts every gauge's child.
     void start();
-    // How often report() wants calling, in seconds.
-    static constexpr double reportSeconds = 0.5;
-    // The variables and timing to the pages; a child that has gone quiet is ended.
-    void report();
+    // The engine's clock, once a frame from start() on: the flight moves on,
+    // the children are given the variables that changed, the pages every new
+    // frame together (and twice a second the variables and timing), and the
+    // module files are looked at. Returns when it is due next.
+    std::chrono::steady_clock::time_point tick();
     // The page's request (a "do" message of engine/protocol.h).
     void handle(const boost::json::object& request);
     // What a page that connects is told first: the hello and each gauge's newest frame.
@@ -79,9 +80,8 @@ public:
     // activity log and the timing.
     std::string shareableReport() const;
 
-    // How often the module files are looked at, and how long a rewritten one
-    // must stay unchanged before its gauge is reloaded, in seconds.
-    static constexpr double watchSeconds = 0.033;
+    // How long a rewritten module file must stay unchanged before its gauge
+    // is reloaded, in seconds; the files are looked at every frame.
     static constexpr double settleSeconds = 0.15;
     // Loads of a rewritten file that may fail before the failure is shown.
     static constexpr int reloadAttempts = 3;
@@ -92,9 +92,9 @@ private:
         std::string status = "starting", error, name;
         int width = 0, height = 0;
         boost::json::array areas;
-        std::string pixels;                     // the newest frame, RGBA
+        std::string frame;                      // the newest frame, as the pages are given it
         std::unique_ptr<ModuleChild> child;
-        int generation = 0;                     // which child a posted line came from
+        int generation = 0;                     // which child a queued line came from
         boost::json::object report;             // the child's newest: frames, counts, timing
         std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
         ModuleCopy copy;                        // what the child loads
@@ -105,7 +105,12 @@ private:
         int failedLoads = 0;                    // of this reload
     };
 
+    // How often the variables and timing go to the pages, in seconds.
+    static constexpr double reportSeconds = 0.5;
+
     void launch(int index);
+    // The variables and timing to the pages; a child that has gone quiet is ended.
+    void report();
     void watch();
     void reload(int index);
     void resetValues(int index);
@@ -113,6 +118,14 @@ private:
     boost::json::object layoutRecord() const;
     boost::json::value flightRecord() const;
     void writeReport(const std::string& path);
+    // A child's line, or its end, as its reader thread gave it.
+    struct ChildLine {
+        int index, generation;
+        std::string text;
+        bool ended = false;
+    };
+    void queueLine(ChildLine line);
+    void receiveLines();
     void received(int index, int generation, const std::string& line);
     void ended(int index, int generation);
     void fail(int index, const std::string& status, const std::string& error);
@@ -128,9 +141,10 @@ private:
     void sendGauge(int index);
     void sendVariables();
     void flush();
-    std::string frameMessage(int index) const;
+    void sendFrames();
+    std::string frameMessage(int index, const std::vector<std::uint8_t>& pixels) const;
     void handlePlayback(const boost::json::object& request);
-    void tick(int generation);
+    void play();
     void applyFlight();
     bool played(panel::u32 token) const;
     void sendPlayback();
@@ -142,18 +156,20 @@ private:
     EngineOutput output_;
     Post post_;
     ModuleCopies copies_;                       // outlives the children that load them
+    std::mutex linesLock_;                      // outlives the children's reader threads
+    std::vector<ChildLine> lines_;              // read from the children, not yet received
     std::vector<Gauge> gauges_;
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
     std::vector<boost::json::object> pendingLog_;
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries
-    std::chrono::steady_clock::time_point started_, valuesSent_;
-    bool valuesPending_ = false;                // a sendValues is posted
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point nextTick_, reported_;   // the clock's next tick, its last report
     std::set<panel::u32> changed_;              // since the last sendValues
+    std::set<int> framesChanged_;               // gauges with a new frame since the last tick
     bool stopping_ = false;
     Playback playback_;                         // the flight's position, kept over restarts
-    int playGeneration_ = 0;                    // which tick chain is the live one
-    std::chrono::steady_clock::time_point ticked_;  // the live chain's last tick
+    std::chrono::steady_clock::time_point ticked_;  // the flight's last step
     std::string reportProblem_;
 };
 

@@ -5,7 +5,7 @@
 #include <boost/json.hpp>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -23,10 +23,12 @@ namespace json = boost::json;
 
 namespace {
 
+// One line, in one write: a frame's pixels make lines long, and each write
+// through the runtime's small buffer would cost the pipe a call of its own.
 void say(const json::object& message) {
     const std::string line = json::serialize(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
 }
 
 // The time each step of module code takes, from its announcement to its return.
@@ -130,9 +132,9 @@ public:
 
         json::object message{{"is", "frame"}};
         if (frame.pixels != lastPixels_) {
-            lastPixels_ = frame.pixels;
-            message["pixels"] = toBase64(reinterpret_cast<const std::uint8_t*>(frame.pixels.data()),
-                                         frame.pixels.size() * sizeof(Rgba));
+            lastPixels_ = std::move(frame.pixels);
+            message["pixels"] = toBase64(reinterpret_cast<const std::uint8_t*>(lastPixels_.data()),
+                                         lastPixels_.size() * sizeof(Rgba));
         }
         json::array listed;
         for (const ServiceCall& call : services.calls)
@@ -213,7 +215,8 @@ public:
 
     // Waits until an urgent request comes or `deadline`; the requests that came.
     std::vector<json::object> wait(Clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: a wait of 0 ms for the last fraction would spin.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left > 0) WaitForSingleObject(arrived_, DWORD(left));
         std::lock_guard<std::mutex> held(lock_);
         return std::exchange(requests_, {});

@@ -62,8 +62,9 @@
 //   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
 //        on connecting and after a save: the layout as opened or last saved
 //   {"is":"stopped"}                           the engine is ending
-//   binary: u8 gauge, u8 0, u16 width, u16 height (little-endian), u16 0,
-//        then width x height RGBA pixels: the gauge's newest frame
+//   binary: one or more frames, each u8 gauge, u8 0, u16 width, u16 height
+//        (little-endian), u16 0, then width x height RGBA pixels: the gauge's
+//        newest frame; every gauge's new frame together, once a frame at most
 //
 // Page -> engine (HTTP GET, beside the page's files):
 //   report.json    the shareable report (Engine::shareableReport), as a download

@@ -19,7 +19,6 @@ double secondsSince(Clock::time_point then) { return std::chrono::duration<doubl
 }  // namespace
 
 void Engine::watch() {
-    if (stopping_) return;
     for (int i = 0; i < int(gauges_.size()); ++i) {
         Gauge& gauge = gauges_[i];
         const FileStamp stamp = stampOf(gauge.module);
@@ -38,11 +37,9 @@ void Engine::watch() {
         }
         reload(i);
     }
-    flush();
-    post_(watchSeconds, [this] { watch(); });
 }
 
-// onKill for a running gauge first; its last lines are posted before the
+// onKill for a running gauge first; its last lines are queued before the
 // new child starts, so they are read as the old child's.
 void Engine::reload(int index) {
     Gauge& gauge = gauges_[index];
@@ -56,7 +53,7 @@ void Engine::reload(int index) {
     }
     gauge.status = "reloading";
     const int generation = gauge.generation;
-    post_(0, [this, index, generation] {
+    post_([this, index, generation] {
         if (gauges_[index].generation == generation) launch(index);
         flush();
     });

@@ -5,6 +5,7 @@
 #include "server.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -44,6 +45,8 @@ public:
     void accept(http::request<http::string_body> request) {
         // The page's requests are a few words each.
         socket_.read_message_max(64 * 1024);
+        // A message goes in one write, not in a write per few kilobytes.
+        socket_.auto_fragment(false);
         socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return;
             self->hub_.pages.insert(self);
@@ -53,34 +56,43 @@ public:
         });
     }
 
-    // A frame replaces the same gauge's frame still waiting, so that a slow
-    // page gets the newest picture rather than a backlog.
+    // A gauge's frame replaces its frame still waiting, so that a slow page
+    // gets the newest picture rather than a backlog. The frames waiting go
+    // out together as one binary message: the write waits for the engine's
+    // work at hand, so the frames it gives at once travel at once.
     void send(bool binary, std::string data) {
         if (binary)
-            for (std::size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i)
-                if (queue_[i].binary && queue_[i].data[0] == data[0]) {
-                    queue_[i].data = std::move(data);
-                    return;
-                }
-        queue_.push_back({binary, std::move(data)});
-        if (!writing_) write();
+            frames_[std::uint8_t(data[0])] = std::move(data);
+        else
+            queue_.push_back(std::move(data));
+        if (writing_) return;
+        writing_ = true;
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write(); });
     }
 
 private:
-    struct Message {
-        bool binary;
-        std::string data;
-    };
-
     void write() {
-        writing_ = true;
-        socket_.binary(queue_.front().binary);
-        socket_.async_write(asio::buffer(queue_.front().data),
+        const bool binary = queue_.empty();
+        if (binary && frames_.empty()) {
+            writing_ = false;
+            return;
+        }
+        if (binary) {
+            for (auto& [gauge, frame] : frames_) outgoing_ += frame;
+            frames_.clear();
+        } else {
+            outgoing_ = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        socket_.binary(binary);
+        socket_.async_write(asio::buffer(outgoing_),
                             [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                self->queue_.pop_front();
-                                self->writing_ = false;
-                                if (error) return self->close();
-                                if (!self->queue_.empty()) self->write();
+                                self->outgoing_.clear();
+                                if (error) {
+                                    self->writing_ = false;
+                                    return self->close();
+                                }
+                                self->write();
                             });
     }
 
@@ -103,8 +115,10 @@ private:
     websocket::stream<tcp::socket> socket_;
     Hub& hub_;
     beast::flat_buffer buffer_;
-    std::deque<Message> queue_;
-    bool writing_ = false;
+    std::deque<std::string> queue_;             // text messages, in order
+    std::map<int, std::string> frames_;         // by gauge: the newest frame not yet written
+    std::string outgoing_;                  // the message being written
+    bool writing_ = false;                      // a write is under way or posted
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -174,15 +188,6 @@ void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
     });
 }
 
-void reportNext(asio::steady_timer& timer, Hub& hub) {
-    timer.expires_after(std::chrono::milliseconds(int(Engine::reportSeconds * 1000)));
-    timer.async_wait([&](beast::error_code error) {
-        if (error || hub.engine->stopping()) return;
-        hub.engine->report();
-        reportNext(timer, hub);
-    });
-}
-
 Hub* running = nullptr;
 
 BOOL WINAPI interrupted(DWORD) {
@@ -211,15 +216,7 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
         .frame = [&](int, std::string bytes) { for (const auto& page : hub.pages) page->send(true, bytes); },
     };
     hub.engine = std::make_unique<Engine>(std::move(settings), output,
-                                          [&](double seconds, std::function<void()> work) {
-        if (seconds <= 0) {
-            asio::post(hub.io, std::move(work));
-            return;
-        }
-        auto timer = std::make_shared<asio::steady_timer>(
-            hub.io, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
-        timer->async_wait([timer, work = std::move(work)](beast::error_code) { work(); });
-    });
+                                          [&](std::function<void()> work) { asio::post(hub.io, std::move(work)); });
     asio::steady_timer closing(hub.io);
     hub.engine->onStopped = [&] {
         acceptor.close();
@@ -232,10 +229,13 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
 
     hub.engine->start();
     acceptNext(acceptor, hub);
-    asio::steady_timer reports(hub.io);
-    reportNext(reports, hub);
     announce("http://127.0.0.1:" + std::to_string(hub.port) + "/?token=" + hub.token);
-    hub.io.run();
+    // The engine's clock is kept by the wait for the next handler, so that a
+    // frame costs no timer (each wakes a thread of its own, then this one).
+    for (auto due = std::chrono::steady_clock::now(); !hub.io.stopped();) {
+        if (std::chrono::steady_clock::now() >= due) due = hub.engine->tick();
+        hub.io.run_one_until(due);
+    }
     running = nullptr;
     hub.pages.clear();
     const std::string reportProblem = hub.engine->reportProblem();

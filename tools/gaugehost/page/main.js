@@ -1,5 +1,5 @@
 // Connects the page to its engine and starts each part of the screen.
-import { readFrame, Request } from "./protocol.js";
+import { readFrames, Request } from "./protocol.js";
 import { applyFrame, applyReport, listen, setConnected, state } from "./state.js";
 import { startPanel } from "./panel.js";
 import { startVariables } from "./variables.js";
@@ -20,7 +20,7 @@ socket.addEventListener("open", () => setConnected(true));
 socket.addEventListener("close", () => setConnected(false));
 socket.addEventListener("message", (event) => {
     if (typeof event.data === "string") applyReport(JSON.parse(event.data));
-    else applyFrame(readFrame(event.data));
+    else readFrames(event.data).forEach(applyFrame);
 });
 
 const status = document.getElementById("connection");

@@ -29,9 +29,16 @@ export const Request = Object.freeze({
     save: (zoom, places) => ({ do: "save", zoom, places }),
 });
 
-// A binary message: u8 gauge, u8 0, u16 width, u16 height, u16 0, then RGBA.
-export function readFrame(buffer) {
+// A binary message: one or more frames, each u8 gauge, u8 0, u16 width,
+// u16 height, u16 0, then RGBA.
+export function readFrames(buffer) {
     const view = new DataView(buffer);
-    const width = view.getUint16(2, true), height = view.getUint16(4, true);
-    return { gauge: view.getUint8(0), width, height, pixels: new Uint8ClampedArray(buffer, 8, width * height * 4) };
+    const frames = [];
+    for (let offset = 0; offset + 8 <= buffer.byteLength;) {
+        const width = view.getUint16(offset + 2, true), height = view.getUint16(offset + 4, true);
+        frames.push({ gauge: view.getUint8(offset), width, height,
+                      pixels: new Uint8ClampedArray(buffer, offset + 8, width * height * 4) });
+        offset += 8 + width * height * 4;
+    }
+    return frames;
 }

@@ -30,6 +30,7 @@ function cpuSeconds(matches) {
     return ticks / ticksPerSecond;
 }
 const engineAndChildren = (command) => command.includes("gaugehost.exe") && !command.includes("wine-run");
+const children = (command) => engineAndChildren(command) && command.includes("__serve-module");
 const wineserver = (command) => command.includes("wineserver");
 
 const started = performance.now();
@@ -50,25 +51,30 @@ const firstFrames = performance.now();
 console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
 console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
 
-// CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver].
+// CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver, children alone].
 async function cpuPercent() {
-    const before = [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)];
+    const measured = [engineAndChildren, wineserver, children];
+    const before = measured.map(cpuSeconds);
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    return [cpuSeconds(engineAndChildren), cpuSeconds(wineserver)].map((after, index) =>
-        ((after - before[index]) / seconds * 100).toFixed(1));
+    return measured.map(cpuSeconds).map((after, index) => ((after - before[index]) / seconds * 100).toFixed(1));
 }
 const steady = await cpuPercent();
 console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: engine and children ` +
-            `${steady[0]} % of one core, wineserver ${steady[1]} %`);
+            `${steady[0]} % of one core (children ${steady[2]} %), wineserver ${steady[1]} %`);
 
 // The speed and height sliders are dragged every 1/30 s, as a hand on the
 // page would; the page's socket frames are counted through the browser's own
 // network events.
 const network = await page.createCDPSession();
 await network.send("Network.enable");
-const frames = [0, 0, 0, 0, 0];
+// frames[gauge], then the binary and text messages.
+const frames = [0, 0, 0, 0, 0, 0, 0];
 network.on("Network.webSocketFrameReceived", ({ response }) => {
-    if (response.opcode === 2) ++frames[Buffer.from(response.payloadData, "base64")[0]];
+    if (response.opcode !== 2) return ++frames[6];
+    ++frames[5];
+    const bytes = Buffer.from(response.payloadData, "base64");
+    for (let offset = 0; offset + 8 <= bytes.length; offset += 8 + bytes.readUInt16LE(offset + 2) * bytes.readUInt16LE(offset + 4) * 4)
+        ++frames[bytes[offset]];
 });
 await page.evaluate(() => {
     let step = 0;
@@ -89,9 +95,10 @@ const dragging = await cpuPercent();
 const framesAfter = [...frames];
 await page.evaluate(() => clearInterval(window.dragging));
 console.log(`CPU over ${seconds} s, speed and height dragged every frame: engine and children ` +
-            `${dragging[0]} % of one core, wineserver ${dragging[1]} %`);
-console.log(`frames a second reaching the page, per gauge: ${framesAfter.map((count, index) =>
-    ((count - framesBefore[index]) / seconds).toFixed(1)).join(", ")}`);
+            `${dragging[0]} % of one core (children ${dragging[2]} %), wineserver ${dragging[1]} %`);
+const perSecond = framesAfter.map((count, index) => ((count - framesBefore[index]) / seconds).toFixed(1));
+console.log(`frames a second reaching the page, per gauge: ${perSecond.slice(0, 5).join(", ")}; ` +
+            `binary messages a second ${perSecond[5]}, text messages a second ${perSecond[6]}`);
 const timing = await page.$$eval("#timing caption", (captions) => captions.map((caption) => caption.textContent));
 console.log(timing.join("\n"));
 
