@@ -183,7 +183,13 @@ private:
 
 void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
     acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
-        if (!error) std::make_shared<HttpSession>(std::move(socket), hub)->read();
+        if (!error) {
+            // Small messages (a log line after a click) go at once, not held
+            // back until the page acknowledges the frame before them.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), hub)->read();
+        }
         if (!hub.engine->stopping()) acceptNext(acceptor, hub);
     });
 }
