@@ -36,6 +36,15 @@ export function placeOf(index) {
     return { x: before.x + gaugeSize(index - 1).width + gap, y: 0 };
 }
 
+// The board's size in gauge pixels: every gauge's box at its place.
+export function boardSize() {
+    const edges = state.gauges.map((_, index) => {
+        const place = placeOf(index), size = gaugeSize(index);
+        return { right: place.x + size.width, bottom: place.y + size.height };
+    });
+    return { width: Math.max(0, ...edges.map(({ right }) => right)), height: Math.max(0, ...edges.map(({ bottom }) => bottom)) };
+}
+
 export const isArranging = () => arranging;
 
 // Moving one gauge fixes every place as shown, so the others stay put.
@@ -124,20 +133,18 @@ export function placeFields(index) {
 export function arrange() {
     if (!board) return;
     const zoom = page.zoom();
-    let width = 0, height = 0;
     state.gauges.forEach((_, index) => {
         const { wrapper, x, y } = places[index] ?? {};
         if (!wrapper) return;
-        const place = placeOf(index), size = gaugeSize(index);
+        const place = placeOf(index);
         wrapper.style.left = `${place.x * zoom}px`;
         wrapper.style.top = `${place.y * zoom}px`;
         if (document.activeElement !== x) x.value = place.x;
         if (document.activeElement !== y) y.value = place.y;
-        width = Math.max(width, (place.x + size.width) * zoom);
-        height = Math.max(height, (place.y + size.height) * zoom);
     });
-    board.style.width = `${width}px`;
-    board.style.height = `${height}px`;
+    const { width, height } = boardSize();
+    board.style.width = `${width * zoom}px`;
+    board.style.height = `${height * zoom}px`;
     board.classList.toggle("arranging", arranging);
     board.style.backgroundSize = `${snap * zoom}px ${snap * zoom}px`;
 }

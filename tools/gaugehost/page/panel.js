@@ -5,7 +5,7 @@ import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
 import { flightArguments, needsSetting } from "./flight.js";
-import { arrange, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
+import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
 
 const zooms = { lowest: 1, highest: 8 };
 let zoom = 4;
@@ -28,6 +28,11 @@ function frameCanvas(index) {
     const canvas = element("canvas", { width: frame.width, height: frame.height });
     canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(frame.pixels), frame.width, frame.height), 0, 0);
     return canvas;
+}
+
+// The picture the board shows for the gauge: none once it has crashed.
+function shownPicture(index) {
+    return state.gauges[index]?.status === "crashed" ? null : frameCanvas(index);
 }
 
 function renderCommand(index) {
@@ -60,7 +65,7 @@ export function startPanel(root, send) {
         element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => setZoom(zoom + 1) }),
         element("label", {}, overlayBox, " mouse areas (m)"),
         element("label", {}, "click flags ", flagsField),
-        element("button", { textContent: "Panel PNG", onclick: () => download(panelCanvas(), "panel.png") }));
+        element("button", { textContent: "Panel PNG", id: "panel-png", onclick: () => download(panelCanvas(), "panel.png") }));
     const board = element("div", { className: "board" });
     const gauges = element("div", { className: "gauges" });
     toolbar.append(...startLayout(board, { send, zoom: () => zoom, setZoom }));
@@ -99,8 +104,8 @@ export function startPanel(root, send) {
                                                title: "onKill, then start again from the module's file, keeping the variables",
                                                onclick: () => send(Request.reload(index)) });
             const capture = element("button", {
-                textContent: "PNG",
-                onclick: () => { const frame = frameCanvas(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
+                textContent: "PNG", className: "capture",
+                onclick: () => { const frame = shownPicture(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
             });
             board.append(placeElement(index, canvas, placeError));
             const view = element("figure", { className: "view" }, title, error, hint,
@@ -172,7 +177,7 @@ export function startPanel(root, send) {
         context.imageSmoothingEnabled = false;
         context.fillStyle = "#000";
         context.fillRect(0, 0, canvas.width, canvas.height);
-        const picture = gauge.status === "crashed" ? null : frameCanvas(index);
+        const picture = shownPicture(index);
         if (picture) context.drawImage(picture, 0, 0, canvas.width, canvas.height);
         context.lineWidth = Math.max(1, ratio);
         for (const area of gauge.areas ?? []) {
@@ -187,15 +192,14 @@ export function startPanel(root, send) {
         }
     }
 
-    // Every gauge at 1x at its place, as the board shows them.
+    // The whole board at 1x, each gauge's picture at its place.
     function panelCanvas() {
-        const pictures = state.gauges.map((_, index) => ({ picture: frameCanvas(index), ...placeOf(index) }))
-            .filter(({ picture }) => picture);
-        const width = Math.max(1, ...pictures.map(({ picture, x }) => x + picture.width));
-        const height = Math.max(1, ...pictures.map(({ picture, y }) => y + picture.height));
-        const canvas = element("canvas", { width, height });
+        const canvas = element("canvas", boardSize());
         const context = canvas.getContext("2d");
-        for (const { picture, x, y } of pictures) context.drawImage(picture, x, y);
+        state.gauges.forEach((_, index) => {
+            const picture = shownPicture(index), { x, y } = placeOf(index);
+            if (picture) context.drawImage(picture, x, y);
+        });
         return canvas;
     }
 

@@ -6,7 +6,8 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, projectRoot, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
+import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, startBrowser, startServe,
+         untilSame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flight = path.join("examples", "takeoff.csv");
@@ -49,44 +50,10 @@ describe("a flight played in the page", () => {
                                    {}, ` --at ${seconds} `);
     };
 
-    // Runs the gauge's "command for this picture" and counts the gauge pixels
-    // where the page shows another colour than the PNG, both over black;
-    // retried while the engine's newest frame is on its way.
-    const differingPixels = async (gauge) => {
-        const command = await page.$eval(`figure.view[data-gauge="${gauge}"] .command`, (code) => code.textContent);
-        const words = command.split(" ");
-        assert.equal(words[0], "./gaugehost");
-        const output = path.join(scratch, `gauge${gauge}.png`);
-        words.splice(words.indexOf("-o"), 2, "-o", output);
-        const run = await runGaugehost(words.slice(1));
-        assert.equal(run.code, 0, `${command}: ${run.stderr}`);
-        const png = (await readFile(path.join(projectRoot, output))).toString("base64");
-        let differing = -1;
-        for (let tries = 0; tries < 40 && differing !== 0; ++tries) {
-            differing = await page.evaluate(async (gauge, png) => {
-                const image = new Image();
-                image.src = `data:image/png;base64,${png}`;
-                await image.decode();
-                const expected = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
-                const context = expected.getContext("2d");
-                context.fillRect(0, 0, image.width, image.height);
-                context.drawImage(image, 0, 0);
-                const wanted = context.getImageData(0, 0, image.width, image.height).data;
-                const shown = document.querySelector(`canvas[data-gauge="${gauge}"]`);
-                const zoom = shown.width / image.width;
-                if (shown.height / image.height !== zoom) return image.width * image.height;
-                const seen = shown.getContext("2d").getImageData(0, 0, shown.width, shown.height).data;
-                let count = 0;
-                for (let y = 0; y < image.height; ++y)
-                    for (let x = 0; x < image.width; ++x) {
-                        const at = (y * image.width + x) * 4, there = ((y * zoom) * shown.width + x * zoom) * 4;
-                        if ([0, 1, 2].some((channel) => wanted[at + channel] !== seen[there + channel])) ++count;
-                    }
-                return count;
-            }, gauge, png);
-            if (differing) await new Promise((resolve) => setTimeout(resolve, 250));
-        }
-        return differing;
+    // The gauge pixels where the page shows another colour than the gauge's render command draws.
+    const differingFromRender = async (gauge) => {
+        const { png } = await renderShown(page, gauge, scratch);
+        return untilSame(() => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
     };
 
     test("each gauge at a flight time shows the pixels its render command draws", async () => {
@@ -95,7 +62,7 @@ describe("a flight played in the page", () => {
         for (const seconds of [41.5, 61.75]) {
             await seek(seconds);
             for (let gauge = 0; gauge < modules.length; ++gauge)
-                assert.equal(await differingPixels(gauge), 0, `gauge ${gauge} at ${seconds} s`);
+                assert.equal(await differingFromRender(gauge), 0, `gauge ${gauge} at ${seconds} s`);
         }
     });
 
@@ -109,7 +76,7 @@ describe("a flight played in the page", () => {
         await seek(100);
         const command = await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent);
         assert.match(command, / --flight examples[\\/]takeoff\.csv --at 100 --set 61=222 /);
-        assert.equal(await differingPixels(0), 0);
+        assert.equal(await differingFromRender(0), 0);
 
         // Given back, it follows the flight again; playing moves the position on, Pause holds it.
         await page.click(".variable[data-token='61'] input.hand");

@@ -2,15 +2,18 @@
 // one panel, moved, clicked and linked; and the engine's refusals.
 import assert from "node:assert/strict";
 import http from "node:http";
-import { mkdir } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { differingPixels, distModule, fixtureModule, projectRoot, renderShown, startBrowser, startServe,
+         untilSame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
 const crashing = modules.length;
+const scratch = path.join("build", "page-tests", "captures");
 
 // One request to the engine with the headers given; resolves to its status and body.
 function request(address, target, headers = {}) {
@@ -30,9 +33,10 @@ const upgrade = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Ve
                   "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" };
 
 describe("gaugehost serve", () => {
-    let serve, browser, page;
+    let serve, browser, page, downloads, downloadFolder;
 
     before(async () => {
+        await mkdir(path.join(projectRoot, scratch), { recursive: true });
         serve = await startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]);
         browser = await startBrowser();
         page = await browser.newPage();
@@ -41,6 +45,10 @@ describe("gaugehost serve", () => {
         await page.waitForFunction((count) =>
             [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
             { timeout: 30000 }, modules.length + 1);
+        downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
+        downloads = await browser.target().createCDPSession();
+        await downloads.send("Browser.setDownloadBehavior",
+                             { behavior: "allowAndName", downloadPath: downloadFolder, eventsEnabled: true });
     });
 
     after(async () => {
@@ -64,11 +72,31 @@ describe("gaugehost serve", () => {
     const logged = (text) => page.waitForFunction((text) =>
         [...document.querySelectorAll("#log li .text")].some((item) => item.textContent === text), { timeout: 5000 }, text);
 
-    const setVariable = async (token, value) => {
-        const field = await page.$(`.variable[data-token="${token}"] input.value`);
+    const typeInto = async (selector, value) => {
+        const field = await page.$(selector);
         await field.click({ clickCount: 3 });
         await field.type(String(value));
         await field.press("Enter");
+    };
+    const setVariable = (token, value) => typeInto(`.variable[data-token="${token}"] input.value`, value);
+
+    // Clicks `selector` and resolves to the file the browser downloads: its name and bytes.
+    const download = async (selector) => {
+        let begun = null;
+        const named = (event) => { begun ??= event; };
+        downloads.on("Browser.downloadWillBegin", named);
+        const ended = new Promise((resolve) => {
+            const progress = (event) => {
+                if (event.guid !== begun?.guid || event.state === "inProgress") return;
+                downloads.off("Browser.downloadProgress", progress);
+                downloads.off("Browser.downloadWillBegin", named);
+                resolve(event.state);
+            };
+            downloads.on("Browser.downloadProgress", progress);
+        });
+        await page.click(selector);
+        assert.equal(await ended, "completed", selector);
+        return { name: begun.suggestedFilename, png: await readFile(path.join(downloadFolder, begun.guid)) };
     };
 
     test("all five gauges run side by side, the crashing module shows check's words in its place", async () => {
@@ -93,6 +121,45 @@ describe("gaugehost serve", () => {
             const log = [...document.querySelectorAll(`#log li[data-gauge="${index}"] .text`)].map((item) => item.textContent);
             return log[0].startsWith("onUpdate crashed: ") && log.indexOf("restart") > 0;
         }, { timeout: 30000 }, crashing);
+    });
+
+    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x", async () => {
+        const size = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
+        const typePlace = async (gauge, place) => {
+            for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
+        };
+        const rendered = [];
+        for (let gauge = 0; gauge < crashing; ++gauge) {
+            const { command, png } = await renderShown(page, gauge, scratch);
+            rendered.push(png);
+            const differing = await untilSame(async () => {
+                const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);
+                assert.equal(capture.name, command.split(" ").at(-1));
+                assert.deepEqual(size(capture.png), size(png));
+                return differingPixels(page, png, { png: capture.png });
+            });
+            assert.equal(differing, 0, command);
+        }
+
+        // The last gauge typed in below the others, so the places differ in x and in y.
+        const last = crashing - 1;
+        const placeOf = (gauge) => page.$eval(`figure.view[data-gauge="${gauge}"] .place-fields`, (fields) =>
+            ({ x: Number(fields.querySelector(".place-x").value), y: Number(fields.querySelector(".place-y").value) }));
+        const before = await placeOf(last);
+        await typePlace(last, { x: 3, y: 200 });
+        const panel = await download("#panel-png");
+        assert.equal(panel.name, "panel.png");
+        const board = await page.$eval(".board", (board) => {
+            const zoom = parseInt(document.getElementById("zoom-label").textContent, 10);
+            return [parseFloat(board.style.width) / zoom, parseFloat(board.style.height) / zoom];
+        });
+        assert.deepEqual(size(panel.png), board);
+        for (let gauge = 0; gauge < crashing; ++gauge) {
+            const place = await placeOf(gauge);
+            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place }), 0,
+                         `gauge ${gauge} at (${place.x}, ${place.y})`);
+        }
+        await typePlace(last, before);
     });
 
     test("variable 329 moves the handle to the rows the geometry gives", async () => {

@@ -1,6 +1,8 @@
 // Starts `gaugehost serve` as a user does (through Wine) and a headless
 // Chromium to look at its page. CTest gives the places in the environment.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
@@ -79,4 +81,65 @@ export function runGaugehost(args) {
     child.stderr.on("data", (chunk) => output.stderr.push(chunk));
     return new Promise((resolve) => child.on("close", (code) => resolve({
         code, stdout: Buffer.concat(output.stdout), stderr: Buffer.concat(output.stderr).toString() })));
+}
+
+// Runs the gauge's "command for this picture" as the page shows it, with its
+// PNG written into `folder`; resolves to the command and the PNG.
+export async function renderShown(page, gauge, folder) {
+    const command = await page.$eval(`figure.view[data-gauge="${gauge}"] .command`, (code) => code.textContent);
+    const words = command.split(" ");
+    assert.equal(words[0], "./gaugehost");
+    const output = path.join(folder, `gauge${gauge}.png`);
+    words.splice(words.indexOf("-o"), 2, "-o", output);
+    const run = await runGaugehost(words.slice(1));
+    assert.equal(run.code, 0, `${command}: ${run.stderr}`);
+    return { command, png: await readFile(path.join(projectRoot, output)) };
+}
+
+// How many pixels of the PNG `wanted` another picture shows otherwise. `seen`
+// is { canvas: selector } for a canvas of the page, which shows `wanted` whole
+// at a whole zoom over black, or { png, x, y } for a PNG holding `wanted` at 1x
+// with its top-left at (x, y), transparency and all.
+export function differingPixels(page, wanted, seen) {
+    return page.evaluate(async (wanted, seen) => {
+        const decoded = async (png) => {
+            const image = new Image();
+            image.src = `data:image/png;base64,${png}`;
+            await image.decode();
+            const canvas = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
+            const context = canvas.getContext("2d");
+            if (seen.canvas) context.fillRect(0, 0, image.width, image.height);
+            context.drawImage(image, 0, 0);
+            return canvas;
+        };
+        const expected = await decoded(wanted);
+        const { width, height } = expected;
+        const shown = seen.canvas ? document.querySelector(seen.canvas) : await decoded(seen.png);
+        const zoom = seen.canvas ? shown.width / width : 1;
+        const left = seen.x ?? 0, top = seen.y ?? 0;
+        const fits = seen.canvas ? Number.isInteger(zoom) && height * zoom === shown.height
+                                 : left + width <= shown.width && top + height <= shown.height;
+        if (!fits) return width * height;
+        const want = expected.getContext("2d").getImageData(0, 0, width, height).data;
+        const see = shown.getContext("2d").getImageData(0, 0, shown.width, shown.height).data;
+        const channels = seen.canvas ? [0, 1, 2] : [0, 1, 2, 3];
+        let count = 0;
+        for (let y = 0; y < height; ++y)
+            for (let x = 0; x < width; ++x) {
+                const at = (y * width + x) * 4, there = ((top + y * zoom) * shown.width + left + x * zoom) * 4;
+                if (channels.some((channel) => want[at + channel] !== see[there + channel])) ++count;
+            }
+        return count;
+    }, wanted.toString("base64"), seen.png ? { ...seen, png: seen.png.toString("base64") } : seen);
+}
+
+// Counts again while `count` finds differences, as the engine's newest frame
+// may be on its way; resolves to the last count.
+export async function untilSame(count) {
+    let differing = await count();
+    for (let tries = 1; tries < 40 && differing !== 0; ++tries) {
+        await new Promise((resolve) => setTimeout(resolve, 250));
+        differing = await count();
+    }
+    return differing;
 }
