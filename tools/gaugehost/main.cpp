@@ -15,9 +15,11 @@
 #include "commands/commands.h"
 #include "commands/usage.h"
 #include "core/arguments.h"
+#include "core/check_run.h"
 #include "core/guard.h"
 #include "core/host_error.h"
 #include "core/supervisor.h"
+#include "engine/protocol.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ void reportCrash(const Crash& crash, const std::string& step) {
 }
 
 void reportOverrun(const std::string& step, double seconds) {
-    std::fprintf(stderr, "gaugehost: %s did not return within %g s\n", step.c_str(), seconds);
+    std::fprintf(stderr, "gaugehost: %s\n", overrunMessage(step, seconds).c_str());
     std::fflush(stderr);
 }
 
@@ -158,8 +160,8 @@ int main(int argc, char** argv) {
             std::printf("gaugehost %s\n", toolVersion);
             return 0;
         }
-        if (name == "__check-module") return runCheckChild(words);
-        if (name == "__serve-module") return runServeChild(words);
+        if (name == checkChildCommand) return runCheckChild(words);
+        if (name == protocol::childCommand) return runServeChild(words);
         const Command* command = commandNamed(name);
         if (!command) throw unknownCommand(name);
         if (asksForHelp(words)) return printHelp(name);

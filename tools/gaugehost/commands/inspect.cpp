@@ -272,7 +272,7 @@ int runInspect(const Words& words) {
 
     std::string name;
     std::printf("GaugeHeader at %s: %s\n", module.describe(&gauge).c_str(),
-                module.string(gauge.name, 256, &name) ? ("\"" + printable(name) + "\"").c_str()
+                module.string(gauge.name, longestGaugeName, &name) ? ("\"" + printable(name) + "\"").c_str()
                                                       : ("name " + module.describe(gauge.name) + ", not a string of the module").c_str());
     Fields header(module);
     header.number("version", gauge.version).address("elementList", gauge.elementList).code("reserved", gauge.reserved)

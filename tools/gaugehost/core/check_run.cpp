@@ -72,9 +72,7 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
         }
     }
     if (hung) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", timeout);
-        report.findings.push_back({"hang", step + " did not return within " + seconds + " s", step});
+        report.findings.push_back({"hang", overrunMessage(step, timeout), step});
     } else if (!ended) {
         report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode), step});
     }

@@ -47,6 +47,12 @@ std::string describe(const Crash& crash) {
     return std::string(name) + " (" + hex(crash.code) + ") at " + where;
 }
 
+std::string overrunMessage(const std::string& step, double seconds) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    return step + " did not return within " + limit + " s";
+}
+
 namespace guard {
 
 namespace {

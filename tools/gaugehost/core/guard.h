@@ -17,6 +17,8 @@ struct Crash {
 
 // "access violation (0xC0000005) at velmira.gau+0x1234"
 std::string describe(const Crash& crash);
+// "onDraw did not return within 0.5 s"
+std::string overrunMessage(const std::string& step, double seconds);
 
 // The exit status of a process that ends on a defect of gaugehost itself.
 inline constexpr int defectStatus = 4;

@@ -15,6 +15,9 @@
 
 namespace gaugehost {
 
+// The longest gauge name read from a gauge header, in bytes.
+inline constexpr std::size_t longestGaugeName = 256;
+
 struct Section {
     std::string name;
     const BYTE* begin;

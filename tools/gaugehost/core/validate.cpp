@@ -22,8 +22,6 @@ namespace {
 
 u32 word(const void* address) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(address)); }
 
-constexpr std::size_t longestGaugeName = 256;
-
 // Whether a w x h area at (x, y) lies inside a width x height one, in arithmetic that cannot overflow.
 bool inside(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int64_t width, std::int64_t height) {
     return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;

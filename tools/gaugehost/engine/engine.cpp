@@ -89,12 +89,11 @@ void Engine::launch(int index) {
     try {
         gauge.copy = copies_.copy(gauge.module);
         gauge.child = std::make_unique<ModuleChild>(
-            quoted(ownProgramPath()) + " " + protocol::childCommand + " " + quoted(gauge.copy.path) + " " +
-                std::to_string(settings_.timeout) + " " + std::to_string(settings_.rate),
+            protocol::childCommandLine(ownProgramPath(), gauge.copy.path, settings_.timeout, settings_.rate),
             [this, index, generation](const std::string& line) { queueLine({index, generation, line}); },
             [this, index, generation] { queueLine({index, generation, "", true}); });
     } catch (const HostError& error) {
-        fail(index, "crashed", error.what());
+        fail(index, error.what());
         return;
     }
     gauge.child->send(valuesRequest());
@@ -102,7 +101,7 @@ void Engine::launch(int index) {
     sendGauge(index);
 }
 
-void Engine::fail(int index, const std::string& status, const std::string& error) {
+void Engine::fail(int index, const std::string& error) {
     Gauge& gauge = gauges_[index];
     if (gauge.child) gauge.child->terminate();
     // A rewritten file is often seen before it is whole: its reload is tried
@@ -115,7 +114,7 @@ void Engine::fail(int index, const std::string& status, const std::string& error
         return;
     }
     gauge.reloading = false;
-    gauge.status = status;
+    gauge.status = "crashed";
     gauge.error = originalPaths(index, error);
     if (!error.empty()) log(index, gauge.error);
     sendGauge(index);
@@ -210,7 +209,7 @@ void Engine::received(int index, int generation, const std::string& line) {
         if (gauge.status != "reloading") gauge.status = "stopped";
         sendGauge(index);
     } else if (kind == "failed" || kind == "crashed" || kind == "hung") {
-        fail(index, "crashed", std::string(message["error"].as_string()));
+        fail(index, std::string(message["error"].as_string()));
     }
     flush();
 }
@@ -222,7 +221,7 @@ void Engine::ended(int index, int generation) {
         return;
     gauge.child->waitEnd(1);
     const DWORD code = gauge.child->exitCode();
-    fail(index, "crashed", "the module's process ended (exit code " + hex(code) + ")");
+    fail(index, "the module's process ended without a report, exit status " + hex(code));
     flush();
 }
 
@@ -286,7 +285,7 @@ void Engine::report() {
         if (gauge.status != "running" && gauge.status != "starting") continue;
         const double limit = settings_.timeout + (gauge.status == "starting" ? startupSeconds : graceSeconds);
         if (gauge.child->quietSeconds() > limit)
-            fail(i, "crashed", "the module's process said nothing for " + formatValue(limit) + " s");
+            fail(i, "the module's process said nothing for " + formatValue(limit) + " s");
     }
     json::array timings;
     for (int i = 0; i < int(gauges_.size()); ++i) timings.push_back(timingRecord(i));

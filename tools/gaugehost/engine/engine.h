@@ -128,7 +128,8 @@ private:
     void receiveLines();
     void received(int index, int generation, const std::string& line);
     void ended(int index, int generation);
-    void fail(int index, const std::string& status, const std::string& error);
+    // The gauge has crashed (or its reload is tried again): `error` in its place.
+    void fail(int index, const std::string& error);
     void logCalls(int index, const boost::json::array& calls);
     void log(int index, const std::string& text);
     void set(panel::u32 token, double value);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "base64.h"
 #include "core/gauge_session.h"
+#include "core/guard.h"
 #include "core/host_error.h"
 
 namespace gaugehost {
@@ -89,14 +89,10 @@ json::array areaRecords(const MouseTable& table) {
     return areas;
 }
 
-// The gauge's name as its header gives it, read within the module's section;
-// empty when it does not end there.
+// The gauge's name as its header gives it; empty when it is no string of the module.
 std::string gaugeName(const LoadedModule& module, const panel::GaugeHeader& gauge) {
-    const Section* section = module.sectionOf(gauge.name, 1);
-    if (!section) return "";
-    const auto* start = reinterpret_cast<const BYTE*>(gauge.name);
-    const void* end = std::memchr(start, 0, std::size_t(section->end - start));
-    return end ? std::string(gauge.name, static_cast<const char*>(end)) : "";
+    std::string name;
+    return module.string(gauge.name, longestGaugeName, &name) ? name : "";
 }
 
 class Child {
@@ -252,7 +248,7 @@ int serveModuleChild(const std::string& path, double timeout, double rate) {
             say({{"is", "crashed"}, {"error", step + " crashed: " + describe(crash)}});
         },
         [](const std::string& step, double seconds) {
-            say({{"is", "hung"}, {"error", step + " did not return within " + std::to_string(int(seconds)) + " s"}});
+            say({{"is", "hung"}, {"error", overrunMessage(step, seconds)}});
         },
         timeout);
     HostServices::unserved = [](int slot) {

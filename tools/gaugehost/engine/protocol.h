@@ -70,8 +70,19 @@
 //   report.json    the shareable report (Engine::shareableReport), as a download
 #pragma once
 
+#include <string>
+
+#include "core/arguments.h"
+
 namespace gaugehost::protocol {
 
 inline constexpr const char* childCommand = "__serve-module";
+
+// The command line of the child that runs `module` for the engine.
+inline std::string childCommandLine(const std::string& program, const std::string& module, double timeout,
+                                    double rate) {
+    return quoted(program) + " " + childCommand + " " + quoted(module) + " " + std::to_string(timeout) + " " +
+           std::to_string(rate);
+}
 
 }  // namespace gaugehost::protocol

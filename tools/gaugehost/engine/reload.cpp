@@ -10,13 +10,7 @@
 
 namespace gaugehost {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
-
-}  // namespace
 
 void Engine::watch() {
     for (int i = 0; i < int(gauges_.size()); ++i) {
@@ -27,7 +21,7 @@ void Engine::watch() {
             gauge.seenAt = Clock::now();
             continue;
         }
-        if (secondsSince(gauge.seenAt) < settleSeconds) continue;
+        if (Clock::now() - gauge.seenAt < std::chrono::duration<double>(settleSeconds)) continue;
         // A gauge starting waits for its start to end; one waiting to load again loads now.
         const bool rewritten = stamp.present && stamp != gauge.tried && gauge.status != "starting";
         if (!rewritten && gauge.status != "reloading") continue;

@@ -28,9 +28,8 @@ namespace json = boost::json;
 // One serve child of `module`, its lines read as the engine reads them.
 class ServeChild {
 public:
-    explicit ServeChild(const std::string& module, const char* timeout = "2")
-        : child_(gaugehost::quoted(gaugehostProgram()) + " " + gaugehost::protocol::childCommand + " " +
-                     gaugehost::quoted(module) + " " + timeout + " 30",
+    explicit ServeChild(const std::string& module, double timeout = 2)
+        : child_(gaugehost::protocol::childCommandLine(gaugehostProgram(), module, timeout, 30),
                  [this](const std::string& line) {
                      std::lock_guard<std::mutex> held(lock_);
                      lines_.push_back(line);
@@ -146,7 +145,8 @@ TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
         {"no_exports", "failed", false, false},
     };
     for (const auto& c : cases) {
-        ServeChild child(fixturePath(c.fixture), "1");
+        // A limit below a second is said as given, not cut to whole seconds.
+        ServeChild child(fixturePath(c.fixture), 0.5);
         json::object message = child.next();
         if (c.afterAFrame) {
             ASSERT_EQ(message.at("is"), "ready") << c.fixture;
@@ -157,7 +157,7 @@ TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
         const std::string error(message.at("error").as_string());
         EXPECT_FALSE(error.empty()) << c.fixture;
         if (!c.checkSaysSo) continue;
-        const ProgramRun check = runGaugehost({"check", fixturePath(c.fixture), "--timeout", "1"});
+        const ProgramRun check = runGaugehost({"check", fixturePath(c.fixture), "--timeout", "0.5"});
         EXPECT_NE(check.out.find(error), std::string::npos) << c.fixture << ": \"" << error << "\" not in\n" << check.out;
     }
 }
