@@ -8,7 +8,6 @@
 #include "core/check_run.h"
 #include "core/guard.h"
 #include "core/host_error.h"
-#include "core/image/pe_file.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"
@@ -113,9 +112,6 @@ int runCheck(const Words& words) {
     if (!(timeout > 0 && timeout <= 600))
         throw HostError("--timeout " + *timeoutText + " must be more than 0 and at most 600 seconds");
     const std::set<std::string> selected = selectedRules(arguments);
-    // A file that is no PE file at all is no module to check: bad input, as for every command.
-    for (const std::string& path : arguments.positional) PeFile{path};
-
     std::vector<ModuleReport> reports = checkModules(arguments.positional, timeout);
     for (ModuleReport& report : reports)
         std::erase_if(report.findings, [&](const Finding& finding) { return !selected.count(finding.check); });

@@ -15,7 +15,7 @@
 #include "host_error.h"
 #include "host_services.h"
 #include "module_child.h"
-#include "module_file.h"
+#include "image/pe_file.h"
 
 namespace gaugehost {
 
@@ -102,21 +102,19 @@ void say(const std::string& line) {
 }  // namespace
 
 std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, double timeout) {
-    std::vector<ModuleReport> reports(paths.size());
+    // Each file is read once before any child starts: one the loader would
+    // refuse is reported without one.
+    std::vector<ModuleReport> reports;
+    for (const std::string& path : paths) {
+        const PeFile file(path);
+        reports.push_back({path, {}});
+        if (!file.faults().empty()) reports.back().findings.push_back({"file", file.faults().front()});
+    }
     const std::string self = ownProgramPath();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next++) < paths.size();) {
-            try {
-                expectLoadableDll(paths[i]);
-            } catch (const HostError& error) {
-                std::string message = error.what();
-                if (message.rfind(paths[i] + ": ", 0) == 0) message = message.substr(paths[i].size() + 2);
-                reports[i] = {paths[i], {{"file", message}}};
-                continue;
-            }
-            reports[i] = runChild(self, paths[i], timeout);
-        }
+        for (std::size_t i; (i = next++) < paths.size();)
+            if (reports[i].findings.empty()) reports[i] = runChild(self, paths[i], timeout);
     };
     const std::size_t workers = std::min<std::size_t>(paths.size(), 8);
     std::vector<std::thread> threads;

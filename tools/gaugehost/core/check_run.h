@@ -23,7 +23,8 @@ struct ModuleReport {
 };
 
 // `timeout`: seconds a single call into a module may take before it counts as
-// hanging. The children run side by side, a few at a time.
+// hanging. The children run side by side, a few at a time. Throws HostError
+// when a path is no PE file at all: no module to check.
 std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, double timeout);
 
 // The child's side: validates `path`, writing the lines above.
