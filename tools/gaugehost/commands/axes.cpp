@@ -7,37 +7,6 @@ namespace gaugehost {
 
 using namespace panel;
 
-namespace {
-
-template <class Axis>
-void add(std::vector<ElementAxis>& axes, const ElementHeader* element, const char* name, Axis& axis) {
-    axes.push_back({.element = element, .name = name, .binding = &axis.binding, .callback = axis.callback});
-}
-
-}  // namespace
-
-std::vector<ElementAxis> axesOf(const ElementTree& tree) {
-    std::vector<ElementAxis> axes;
-    for (const Element& element : tree.elements) {
-        ElementHeader* h = element.header;
-        if (h->kind == ElementKind::Slider) {
-            auto* e = reinterpret_cast<SliderElement*>(h);
-            add(axes, h, "x", e->x);
-            add(axes, h, "y", e->y);
-        } else if (h->kind == ElementKind::MovingImage) {
-            auto* e = reinterpret_cast<MovingImageElement*>(h);
-            add(axes, h, "x", e->x);
-            add(axes, h, "y", e->y);
-        } else if (h->kind == ElementKind::Sprite) {
-            auto* e = reinterpret_cast<SpriteElement*>(h);
-            add(axes, h, "x", e->x);
-            add(axes, h, "y", e->y);
-            add(axes, h, "third", e->third);
-        }
-    }
-    return axes;
-}
-
 void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
     session.evaluate();
     std::set<u32> read;

@@ -1,5 +1,5 @@
-// The moving axes of a gauge's elements (each a binding the host fills and
-// the callback it then calls) and the variables a gauge reads through them.
+// The variables a gauge reads through its elements' axes, against those a
+// command line sets.
 #pragma once
 
 #include <string>
@@ -9,16 +9,6 @@
 #include "core/gauge_session.h"
 
 namespace gaugehost {
-
-struct ElementAxis {
-    const panel::ElementHeader* element;
-    const char* name;                   // "x", "y" or "third"
-    panel::VariableBinding* binding;
-    panel::ValueCallback callback;      // null: the value as fetched
-};
-
-// Every axis of every moving element, in tree order.
-std::vector<ElementAxis> axesOf(const ElementTree& tree);
 
 // Evaluates the gauge's axes once, then warns on stderr of each token that
 // no axis binding names and no refreshVariable call the module has made so

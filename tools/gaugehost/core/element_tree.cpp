@@ -70,6 +70,39 @@ StaticImageElement* rootOf(const LoadedModule& module, const GaugeHeader& gauge,
     return root;
 }
 
+namespace {
+
+template <class Axis>
+void add(std::vector<ElementAxis>& axes, std::size_t index, const ElementHeader* element, const char* name, Axis& axis) {
+    axes.push_back({.element = element, .index = index, .name = name, .binding = &axis.binding, .callback = axis.callback});
+}
+
+}  // namespace
+
+std::string ElementAxis::step() const { return "value callback of " + nameOf(*element) + ", " + name + " axis"; }
+
+std::vector<ElementAxis> axesOf(const ElementTree& tree) {
+    std::vector<ElementAxis> axes;
+    for (std::size_t i = 0; i < tree.elements.size(); ++i) {
+        ElementHeader* h = tree.elements[i].header;
+        if (h->kind == ElementKind::Slider) {
+            auto* e = reinterpret_cast<SliderElement*>(h);
+            add(axes, i, h, "x", e->x);
+            add(axes, i, h, "y", e->y);
+        } else if (h->kind == ElementKind::MovingImage) {
+            auto* e = reinterpret_cast<MovingImageElement*>(h);
+            add(axes, i, h, "x", e->x);
+            add(axes, i, h, "y", e->y);
+        } else if (h->kind == ElementKind::Sprite) {
+            auto* e = reinterpret_cast<SpriteElement*>(h);
+            add(axes, i, h, "x", e->x);
+            add(axes, i, h, "y", e->y);
+            add(axes, i, h, "third", e->third);
+        }
+    }
+    return axes;
+}
+
 ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
     ElementTree tree;
     std::string problem;

@@ -38,6 +38,21 @@ std::string nameOf(const panel::ElementHeader& header);
 
 ElementTree walkTree(const LoadedModule& module, const panel::GaugeHeader& gauge);
 
+// A moving axis of an element: the binding the host fills and the callback
+// it then calls.
+struct ElementAxis {
+    const panel::ElementHeader* element;
+    std::size_t index;                  // the element's, in the tree
+    const char* name;                   // "x", "y" or "third"
+    panel::VariableBinding* binding;
+    panel::ValueCallback callback;      // null: the value as fetched
+    // "value callback of element 0x2000 (MovingImage), x axis"
+    std::string step() const;
+};
+
+// Every axis of every moving element, in tree order, each element's x, y, then third.
+std::vector<ElementAxis> axesOf(const ElementTree& tree);
+
 // The gauge headers that `Linkage` lists, up to its zero word, within the image.
 struct GaugeList {
     std::vector<panel::GaugeHeader*> gauges;

@@ -1,5 +1,7 @@
 #include "gauge_session.h"
 
+#include <string_view>
+
 #include "guard.h"
 #include "host_error.h"
 
@@ -93,45 +95,22 @@ std::vector<ServiceCall> GaugeSession::probe(const MouseArea& area) {
 
 namespace {
 
-template <class Axis>
-double evaluateAxis(Axis& axis, const HostServices& services, const std::string& step) {
-    if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = services.valueOf(axis.binding.token);
-    if (!axis.callback) return axis.binding.value;
-    return guarded(step, axis.callback, &axis.binding);
+double evaluateAxis(const ElementAxis& axis, const HostServices& services) {
+    VariableBinding& binding = *axis.binding;
+    if (LoadedModule::writable(&binding, sizeof binding)) binding.value = services.valueOf(binding.token);
+    if (!axis.callback) return binding.value;
+    return guarded(axis.step(), axis.callback, &binding);
 }
 
 }  // namespace
 
+// A sprite's third axis is evaluated, as the host does, but places nothing.
 std::vector<AxisValues> GaugeSession::evaluate() {
-    std::vector<AxisValues> values;
-    for (const Element& element : tree_.elements) {
-        ElementHeader* header = element.header;
-        const std::string name = "value callback of " + nameOf(*header);
-        AxisValues value;
-        switch (header->kind) {
-            case ElementKind::StaticImage:
-                break;
-            case ElementKind::Slider: {
-                auto* slider = reinterpret_cast<SliderElement*>(header);
-                value = {evaluateAxis(slider->x, services_, name + ", x axis"),
-                         evaluateAxis(slider->y, services_, name + ", y axis")};
-                break;
-            }
-            case ElementKind::MovingImage: {
-                auto* moving = reinterpret_cast<MovingImageElement*>(header);
-                value = {evaluateAxis(moving->x, services_, name + ", x axis"),
-                         evaluateAxis(moving->y, services_, name + ", y axis")};
-                break;
-            }
-            case ElementKind::Sprite: {
-                auto* sprite = reinterpret_cast<SpriteElement*>(header);
-                value = {evaluateAxis(sprite->x, services_, name + ", x axis"),
-                         evaluateAxis(sprite->y, services_, name + ", y axis")};
-                evaluateAxis(sprite->third, services_, name + ", third axis");
-                break;
-            }
-        }
-        values.push_back(value);
+    std::vector<AxisValues> values(tree_.elements.size());
+    for (const ElementAxis& axis : axesOf(tree_)) {
+        const double value = evaluateAxis(axis, services_);
+        if (axis.name == std::string_view("x")) values[axis.index].x = value;
+        if (axis.name == std::string_view("y")) values[axis.index].y = value;
     }
     return values;
 }

@@ -385,48 +385,23 @@ private:
         }
     }
 
-    template <class Axis>
-    void driveAxis(Axis& axis, const std::string& what) {
+    void driveAxis(const ElementAxis& axis) {
         if (!axis.callback) return;
+        const std::string what = axis.step();
         if (!module_.executable(reinterpret_cast<const void*>(axis.callback))) {
             find("routines", what + " " + module_.describe(reinterpret_cast<const void*>(axis.callback)) +
                                  " does not lie in the module's code");
             return;
         }
-        if (LoadedModule::writable(&axis.binding, sizeof axis.binding)) axis.binding.value = 0.0;
+        if (LoadedModule::writable(axis.binding, sizeof *axis.binding)) axis.binding->value = 0.0;
         const std::size_t mark = services_->calls.size();
-        const double value = guarded(what, axis.callback, &axis.binding);
+        const double value = guarded(what, axis.callback, axis.binding);
         expectGaugeCalls(what, mark, true);
         if (!std::isfinite(value)) find("callbacks", what + " returns " + std::to_string(value) + " for a value of 0");
     }
 
     void driveCallbacks() {
-        for (const Element& element : tree_.elements) {
-            ElementHeader* header = element.header;
-            const std::string name = "value callback of " + nameOf(*header);
-            switch (header->kind) {
-                case ElementKind::StaticImage: break;
-                case ElementKind::Slider: {
-                    auto* e = reinterpret_cast<SliderElement*>(header);
-                    driveAxis(e->x, name + ", x axis");
-                    driveAxis(e->y, name + ", y axis");
-                    break;
-                }
-                case ElementKind::MovingImage: {
-                    auto* e = reinterpret_cast<MovingImageElement*>(header);
-                    driveAxis(e->x, name + ", x axis");
-                    driveAxis(e->y, name + ", y axis");
-                    break;
-                }
-                case ElementKind::Sprite: {
-                    auto* e = reinterpret_cast<SpriteElement*>(header);
-                    driveAxis(e->x, name + ", x axis");
-                    driveAxis(e->y, name + ", y axis");
-                    driveAxis(e->third, name + ", third axis");
-                    break;
-                }
-            }
-        }
+        for (const ElementAxis& axis : axesOf(tree_)) driveAxis(axis);
         for (std::size_t i = 0; i < services_->calls.size(); ++i)
             if (services_->calls[i].slot == RefreshVariable) {
                 auto* binding = reinterpret_cast<const void*>(services_->calls[i].args[0]);
