@@ -71,12 +71,14 @@ void reportOverrun(const std::string& step, double seconds) {
 struct Command {
     const char* name;
     int (*run)(const Words&);
+    // Runs each module in a child of its own, so needs no supervising child.
+    bool childPerModule = false;
 };
 
 constexpr Command commands[] = {
-    {"check", runCheck}, {"inspect", runInspect}, {"render", runRender},
-    {"click", runClick}, {"sweep", runSweep},     {"bench", runBench},
-    {"serve", runServe},
+    {"check", runCheck, true}, {"inspect", runInspect}, {"render", runRender},
+    {"click", runClick},       {"sweep", runSweep},     {"bench", runBench},
+    {"serve", runServe, true},
 };
 
 const Command* commandNamed(const std::string& name) {
@@ -165,8 +167,7 @@ int main(int argc, char** argv) {
         const Command* command = commandNamed(name);
         if (!command) throw unknownCommand(name);
         if (asksForHelp(words)) return printHelp(name);
-        // check and serve run each module in a child of their own; the others run in one child.
-        if (command->run != runCheck && command->run != runServe && !supervisor::supervised())
+        if (!command->childPerModule && !supervisor::supervised())
             return supervisor::runSupervised();
         supervisor::attach();
         guard::install(reportCrash, reportOverrun, 10);

@@ -32,15 +32,11 @@ std::set<std::string> selectedRules(const Arguments& arguments) {
         for (const Rule& rule : checkRules()) selected.insert(rule.id);
         return selected;
     }
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = text->find(',', from);
-        const std::string id = text->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    for (const std::string& id : commaSeparated(*text)) {
         if (!findRule(id)) throw HostError("--rules: unknown rule \"" + id + "\" (check --list-rules lists them)");
         selected.insert(id);
-        if (comma == std::string::npos) return selected;
-        from = comma + 1;
     }
+    return selected;
 }
 
 struct Tally {

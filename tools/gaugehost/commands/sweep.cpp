@@ -18,13 +18,7 @@ std::vector<double> sweptValues(const Arguments& arguments) {
         for (const char* range : {"--from", "--to", "--frames"})
             if (arguments.given(range))
                 throw HostError(std::string("--values and ") + range + " contradict each other: give the values, or a range");
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = list->find(',', start);
-            values.push_back(parseReal(list->substr(start, comma - start), "--values entry"));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+        for (const std::string& value : commaSeparated(*list)) values.push_back(parseReal(value, "--values entry"));
         return values;
     }
     auto from = arguments.value("--from"), to = arguments.value("--to"), frames = arguments.value("--frames");

@@ -117,6 +117,16 @@ std::pair<panel::u32, double> parseSetting(const std::string& text) {
     return {panel::u32(number), real};
 }
 
+std::vector<std::string> commaSeparated(const std::string& text) {
+    std::vector<std::string> items;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
 std::string quoted(const std::string& argument) {
     std::string text = "\"";
     for (char c : argument) text += c == '"' ? std::string("\\\"") : std::string(1, c);

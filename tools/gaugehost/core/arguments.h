@@ -42,6 +42,9 @@ std::string closest(const std::string& word, const std::vector<std::string>& can
 long long parseInteger(const std::string& text, const std::string& what);
 double parseReal(const std::string& text, const std::string& what);
 
+// The items between commas, empty ones kept: "a,,b" is {"a", "", "b"}.
+std::vector<std::string> commaSeparated(const std::string& text);
+
 // One word of a Windows command line, quoted so that the child sees it whole.
 std::string quoted(const std::string& argument);
 

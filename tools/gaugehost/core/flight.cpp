@@ -19,13 +19,8 @@ std::string trimmed(const std::string& text) {
 
 std::vector<std::string> cellsOf(const std::string& line) {
     std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        cells.push_back(trimmed(line.substr(start, comma - start)));
-        if (comma == std::string::npos) return cells;
-        start = comma + 1;
-    }
+    for (const std::string& cell : commaSeparated(line)) cells.push_back(trimmed(cell));
+    return cells;
 }
 
 }  // namespace

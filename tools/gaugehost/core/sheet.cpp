@@ -1,7 +1,6 @@
 #include "sheet.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "label_font.h"
