@@ -114,7 +114,7 @@ export function placeElement(index, canvas, error) {
     return wrapper;
 }
 
-// The gauge's x and y, typed in gauge pixels.
+// The gauge's x and y, typed in gauge pixels; made after its placeElement.
 export function placeFields(index) {
     const field = (name) => {
         const input = element("input", { type: "number", className: `place-${name}`, min: 0, max: largestPlace, step: 1 });
@@ -125,7 +125,7 @@ export function placeFields(index) {
         return input;
     };
     const x = field("x"), y = field("y");
-    Object.assign(places[index] ?? (places[index] = {}), { x, y });
+    Object.assign(places[index], { x, y });
     return element("span", { className: "place-fields" }, "x ", x, " y ", y);
 }
 

@@ -21,18 +21,30 @@ function areaAt(gauge, x, y) {
         x >= left && y >= top && x < left + width && y < top + height);
 }
 
+// Each frame's picture at 1x, made once: a frame is drawn again on every
+// hover and overlay change until the next one comes.
+const pictures = new WeakMap();
+
 // The gauge's newest frame at 1x, as a canvas of its own.
 function frameCanvas(index) {
     const frame = state.frames[index];
     if (!frame) return null;
-    const canvas = element("canvas", { width: frame.width, height: frame.height });
-    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(frame.pixels), frame.width, frame.height), 0, 0);
-    return canvas;
+    if (!pictures.has(frame)) {
+        const canvas = element("canvas", { width: frame.width, height: frame.height });
+        canvas.getContext("2d").putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+        pictures.set(frame, canvas);
+    }
+    return pictures.get(frame);
 }
 
 // The picture the board shows for the gauge: none once it has crashed.
 function shownPicture(index) {
     return state.gauges[index]?.status === "crashed" ? null : frameCanvas(index);
+}
+
+// The PNG of the gauge's picture, named after its module.
+function pictureName(index) {
+    return gaugeLabel(index).replace(/\.gau$/i, "") + ".png";
 }
 
 function renderCommand(index) {
@@ -41,8 +53,7 @@ function renderCommand(index) {
         .filter((variable) => variable.readers[index] !== undefined && needsSetting(variable))
         .map((variable) => ` --set ${variable.token}=${variable.value}`)
         .join("");
-    const name = gaugeLabel(index).replace(/\.gau$/i, "");
-    return `./gaugehost render ${gauge.module}${flightArguments()}${settings} -o ${name}.png`;
+    return `./gaugehost render ${gauge.module}${flightArguments()}${settings} -o ${pictureName(index)}`;
 }
 
 function download(canvas, name) {
@@ -105,7 +116,7 @@ export function startPanel(root, send) {
                                                onclick: () => send(Request.reload(index)) });
             const capture = element("button", {
                 textContent: "PNG", className: "capture",
-                onclick: () => { const frame = shownPicture(index); if (frame) download(frame, gaugeLabel(index).replace(/\.gau$/i, ".png")); },
+                onclick: () => { const frame = shownPicture(index); if (frame) download(frame, pictureName(index)); },
             });
             board.append(placeElement(index, canvas, placeError));
             const view = element("figure", { className: "view" }, title, error, hint,
@@ -118,6 +129,7 @@ export function startPanel(root, send) {
             gauges.append(view);
             describe(index);
         });
+        arrange();
     }
 
     function gaugePoint(index, event) {
@@ -158,7 +170,6 @@ export function startPanel(root, send) {
         view.canvas.title = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
         draw(index);
-        arrange();
     }
 
     function draw(index) {
@@ -205,7 +216,11 @@ export function startPanel(root, send) {
 
     setZoom(zoom);
     listen("gauges", build);
-    listen("gauge", (index) => (views[index] ? describe(index) : build()));
+    listen("gauge", (index) => {
+        if (!views[index]) return build();
+        describe(index);
+        arrange();      // its size may have changed
+    });
     listen("frame", draw);
     const showCommands = () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); });
     listen("variables", showCommands);

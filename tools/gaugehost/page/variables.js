@@ -87,6 +87,7 @@ export function startVariables(root, send) {
     }
 
     listen("variables", update);
-    listen("playback", update);
+    // What playback changes of a row: whether its variable is played or taken by hand.
+    listen("playback", () => rows.forEach(({ hand, view }) => hand.show(view)));
     listen("links", showLinks);
 }
