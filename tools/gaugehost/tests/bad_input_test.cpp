@@ -5,17 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "gauge_module.h"
 #include "program_run.h"
 
 namespace gaugehost_test {
 namespace {
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The headers of a 64-bit DLL: what the Windows loader and the host look at first.
 std::string sixtyFourBitDll() {

@@ -31,7 +31,6 @@ std::set<std::string> filesIn(const std::filesystem::path& folder) {
 
 TEST(CommandLine, EachLineGetsItsAnswer) {
     const std::filesystem::path folder = std::filesystem::path(scratchFolder()) / "cli";
-    std::filesystem::create_directories(folder);
     const auto out = [&](const std::string& name) { return (folder / name).string(); };
     const std::string velmira = gauge_test::modulePath("velmira"), tornsey = gauge_test::modulePath("tornsey");
     const std::string dorn = gauge_test::modulePath("dorn"), flaps = gauge_test::modulePath("VE3q3.MORLA");

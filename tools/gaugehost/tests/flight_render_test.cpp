@@ -2,26 +2,17 @@
 // time draws, and --set still overrides it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "gauge_module.h"
 #include "program_run.h"
 
 namespace gaugehost_test {
 namespace {
 
-std::string bytesOf(const std::string& path) {
-    std::ostringstream bytes;
-    bytes << std::ifstream(path, std::ios::binary).rdbuf();
-    return bytes.str();
-}
-
 TEST(FlightRender, AFlightAtATimeDrawsAsItsInterpolatedValues) {
     const std::string folder = scratchFolder(), flight = folder + "\\climb.csv";
     // Height 73 in metres over ground 2 in 1/256 m: at 5 s 300 m over 125 m; at
     // 15 s 500 m, its last value held, over 175 m.
-    std::ofstream(flight, std::ios::binary) << "time,73,2\n0,100,25600\n10,500,\n20,,51200\n";
+    writeFile(flight, "time,73,2\n0,100,25600\n10,500,\n20,,51200\n");
     const std::string readout = gauge_test::modulePath("tornsey");
     const struct {
         std::vector<std::string> withFlight, withSettings;
@@ -40,7 +31,7 @@ TEST(FlightRender, AFlightAtATimeDrawsAsItsInterpolatedValues) {
             arguments.insert(arguments.end(), {"-o", png});
             const ProgramRun run = runGaugehost(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
-            pictures.push_back(bytesOf(png));
+            pictures.push_back(readFile(png));
         }
         EXPECT_FALSE(pictures[0].empty());
         EXPECT_TRUE(pictures[0] == pictures[1]) << "case " << &c - cases;

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -35,11 +34,6 @@ const char* const shippedModules[] = {GAUGEHOST_SHIPPED_MODULES};
 unsigned long environmentNumber(const char* name, unsigned long fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::strtoul(text, nullptr, 0) : fallback;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The stretches of a module file where a corruption tells most, by weight.
@@ -126,7 +120,7 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
             std::seed_seq mixed{seed, moduleIndex, index};
             std::mt19937 random(mixed);
             const Mutant mutant{module, index, folder + "\\" + module + "-" + std::to_string(index) + ".gau"};
-            std::ofstream(mutant.path, std::ios::binary) << mutate(original, regions, random);
+            writeFile(mutant.path, mutate(original, regions, random));
             mutants.push_back(mutant);
         }
     }

@@ -4,9 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "gauge_module.h"
 #include "program_run.h"
@@ -17,10 +15,7 @@ namespace {
 // The module's bytes, read as the loader reads its headers, to find the field to change.
 class ModuleBytes {
 public:
-    explicit ModuleBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    explicit ModuleBytes(const std::string& path) : bytes(readFile(path)) {}
     template <class T>
     T& at(std::size_t offset) {
         return *reinterpret_cast<T*>(bytes.data() + offset);
@@ -55,7 +50,7 @@ public:
             entry = root + (at<DWORD>(entry + 4) & 0x7FFFFFFF) + sizeof(IMAGE_RESOURCE_DIRECTORY);
         return at<IMAGE_RESOURCE_DATA_ENTRY>(root + at<DWORD>(entry + 4));
     }
-    void write(const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; }
+    void write(const std::string& path) { writeFile(path, bytes); }
     std::string bytes;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -50,6 +52,13 @@ std::string scratchFolder() {
     } scratch;
     return scratch.path.string();
 }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

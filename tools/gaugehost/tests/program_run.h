@@ -1,4 +1,5 @@
-// Runs gaugehost.exe as a user runs it, capturing its output and exit status.
+// Runs gaugehost.exe as a user runs it, capturing its output and exit status;
+// and the files a test writes and reads back.
 #pragma once
 
 #include <string>
@@ -20,5 +21,9 @@ std::string gaugehostProgram();
 std::string fixturePath(const std::string& fixture);
 // A folder for files a test writes, removed when the test program ends.
 std::string scratchFolder();
+
+// A whole file's bytes (empty when it cannot be read), and a file made of `bytes`.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace gaugehost_test

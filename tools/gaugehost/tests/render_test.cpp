@@ -8,6 +8,7 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "core/compose.h"
 #include "core/gauge_session.h"
 #include "core/layout.h"
 #include "core/panel_frame.h"
@@ -20,24 +21,34 @@
 namespace gaugehost_test {
 namespace {
 
+// The PNG at `path` as a frame; an empty frame when it cannot be read.
+gaugehost::Frame readPng(const std::string& path) {
+    gaugehost::Frame png;
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
+    if (!data) return png;
+    png.pixels.resize(std::size_t(png.width) * png.height);
+    std::memcpy(png.pixels.data(), data, png.pixels.size() * 4);
+    stbi_image_free(data);
+    return png;
+}
+
 TEST(Render, WritesTheComposedFrameEnlarged) {
     const std::string png = scratchFolder() + "\\velmira.png";
     const ProgramRun run =
         runGaugehost({"render", gauge_test::modulePath("velmira"), "--set", "61=1000", "--scale", "3", "-o", png});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(width, 75);
-    ASSERT_EQ(height, 150);
+    const gaugehost::Frame written = readPng(png);
+    ASSERT_FALSE(written.pixels.empty());
+    ASSERT_EQ(written.width, 75);
+    ASSERT_EQ(written.height, 150);
 
     gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
     session.services().variables[61] = 1000;
     session.start();
     const gaugehost::Frame expected = gaugehost::enlarge(session.frame(), 3);
-    EXPECT_EQ(std::memcmp(pixels, expected.pixels.data(), expected.pixels.size() * 4), 0);
-    stbi_image_free(pixels);
+    EXPECT_TRUE(written.pixels == expected.pixels);
 }
 
 
@@ -47,9 +58,8 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
     const ProgramRun run = runGaugehost({"sweep", gauge_test::modulePath("velmira"), "--var", "61", "--from", "4", "--to",
                                          "1004", "--frames", "3", "-o", png});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
+    const gaugehost::Frame sheet = readPng(png);
+    ASSERT_FALSE(sheet.pixels.empty());
 
     gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
     session.start();
@@ -63,13 +73,11 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
         for (int row = 0; row < frame.height; ++row)
             for (int column = 0; column < frame.width; ++column) {
                 const gaugehost::Rgba& expected = frame.at(column, row);
-                const stbi_uc* got = pixels + ((top + row) * width + left + column) * 4;
-                const gaugehost::Rgba seen{got[0], got[1], got[2], got[3]};
+                const gaugehost::Rgba& seen = sheet.at(left + column, top + row);
                 differing += expected.a ? seen != expected : seen != gaugehost::Rgba{40, 40, 44, 255};
             }
         EXPECT_EQ(differing, 0) << "cell " << cell;
     }
-    stbi_image_free(pixels);
 }
 
 // Each gauge of a layout lies at its place times the zoom, over the panel's
@@ -86,16 +94,11 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     EXPECT_NE(run.err.find("gauge 2 not drawn: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.gau: no such file"), std::string::npos) << run.err;
 
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
+    const gaugehost::Frame panel = readPng(png);
+    ASSERT_FALSE(panel.pixels.empty());
     const int box = gaugehost::missingGaugeSize * 2;
-    EXPECT_EQ(width, 60 + box);
-    EXPECT_EQ(height, std::max(4 + 100, box));
-    const auto pixel = [&](int column, int row) {
-        const stbi_uc* got = pixels + (row * width + column) * 4;
-        return gaugehost::Rgba{got[0], got[1], got[2], got[3]};
-    };
+    EXPECT_EQ(panel.width, 60 + box);
+    EXPECT_EQ(panel.height, std::max(4 + 100, box));
 
     gaugehost::GaugeSession session(gauge_test::modulePath("velmira"));
     session.services().variables[61] = 1000;
@@ -105,29 +108,11 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     for (int row = 0; row < frame.height; ++row)
         for (int column = 0; column < frame.width; ++column) {
             const gaugehost::Rgba& expected = frame.at(column, row);
-            differing += pixel(6 + column, 4 + row) != (expected.a ? expected : gaugehost::panelGround);
+            differing += panel.at(6 + column, 4 + row) != (expected.a ? expected : gaugehost::panelGround);
         }
     EXPECT_EQ(differing, 0);
-    EXPECT_NE(pixel(60, 0), gaugehost::panelGround);                  // the box's corner
-    EXPECT_EQ(pixel(0, height - 1), gaugehost::panelGround);           // below the speed tape
-    stbi_image_free(pixels);
-}
-
-struct Png {
-    int width = 0, height = 0;
-    std::vector<gaugehost::Rgba> pixels;
-    const gaugehost::Rgba& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
-};
-
-Png readPng(const std::string& path) {
-    Png png;
-    int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
-    if (!data) return png;
-    png.pixels.resize(std::size_t(png.width) * png.height);
-    std::memcpy(png.pixels.data(), data, png.pixels.size() * 4);
-    stbi_image_free(data);
-    return png;
+    EXPECT_NE(panel.at(60, 0), gaugehost::panelGround);                  // the box's corner
+    EXPECT_EQ(panel.at(0, panel.height - 1), gaugehost::panelGround);     // below the speed tape
 }
 
 // Each flap box is outlined over untouched artwork and carries, in its
@@ -138,7 +123,7 @@ TEST(Render, HotspotsOutlineAndLabelEachBoxOverUntintedArtwork) {
     const std::string flaps = gauge_test::modulePath("VE3q3.MORLA");
     ASSERT_EQ(runGaugehost({"render", flaps, "--scale", "2", "-o", plainPath}).exitCode, 0);
     ASSERT_EQ(runGaugehost({"render", flaps, "--scale", "2", "--hotspots", "-o", outlinedPath}).exitCode, 0);
-    const Png plain = readPng(plainPath), outlined = readPng(outlinedPath);
+    const gaugehost::Frame plain = readPng(plainPath), outlined = readPng(outlinedPath);
     ASSERT_EQ(plain.width, 80);
     ASSERT_EQ(outlined.width, 80);
 

@@ -1,8 +1,6 @@
 // The page's names for more variables, read from a --variables file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "core/host_error.h"
 #include "core/variables.h"
 #include "program_run.h"
@@ -10,15 +8,16 @@
 namespace gaugehost_test {
 namespace {
 
-std::string writeFile(const std::string& name, const std::string& text) {
+// A file of `text` in the scratch folder, by its path.
+std::string scratchFile(const std::string& name, const std::string& text) {
     const std::string path = scratchFolder() + "\\" + name;
-    std::ofstream(path, std::ios::binary) << text;
+    writeFile(path, text);
     return path;
 }
 
 TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
-    const std::string path = writeFile("variables.txt", "# token low high unit name\n\n329 0 16383 - flap handle\r\n"
-                                                        "0x100 -5 5.5 m/s climb rate\n");
+    const std::string path = scratchFile("variables.txt", "# token low high unit name\n\n329 0 16383 - flap handle\r\n"
+                                                          "0x100 -5 5.5 m/s climb rate\n");
     const std::vector<gaugehost::VariableInfo> variables = gaugehost::loadVariables(path);
     ASSERT_EQ(variables.size(), 2u);
     EXPECT_EQ(variables[0].token, 329u);
@@ -35,7 +34,7 @@ TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
 TEST(VariablesFile, NamesTheLineItCannotRead) {
     for (const char* line : {"329 0 16383 -", "speed 0 1 - speed", "61 low 1 - speed", "61 0 high - speed",
                              "0x1FFFFFFFF 0 1 - wide"}) {
-        const std::string path = writeFile("bad.txt", std::string("# first\n") + line + "\n");
+        const std::string path = scratchFile("bad.txt", std::string("# first\n") + line + "\n");
         try {
             gaugehost::loadVariables(path);
             ADD_FAILURE() << line << " was read";
