@@ -19,6 +19,7 @@
 #include "core/guard.h"
 #include "core/host_error.h"
 #include "core/supervisor.h"
+#include "core/user_text.h"
 #include "engine/protocol.h"
 
 namespace {
@@ -176,10 +177,10 @@ int main(int argc, char** argv) {
         return status;
     } catch (const UsageError& error) {
         const CommandHelp* help = commandHelp(name);
-        std::fprintf(stderr, "gaugehost: %s%s\n", error.what(), help ? ("; " + usageLine(*help)).c_str() : "");
+        std::fprintf(stderr, "gaugehost: %s%s\n", oneLine(error.what()).c_str(), help ? ("; " + usageLine(*help)).c_str() : "");
         return 2;
     } catch (const HostError& error) {
-        std::fprintf(stderr, "gaugehost: %s\n", error.what());
+        std::fprintf(stderr, "gaugehost: %s\n", oneLine(error.what()).c_str());
         return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "gaugehost: out of memory\n");

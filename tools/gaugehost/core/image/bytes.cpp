@@ -1,6 +1,6 @@
 #include "bytes.h"
 
-#include <cstdio>
+#include "core/user_text.h"
 
 namespace gaugehost {
 
@@ -13,22 +13,7 @@ std::optional<std::string> Bytes::text(std::uint64_t offset, std::size_t limit) 
 }
 
 std::string printable(std::string_view text, std::size_t limit) {
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const unsigned char c = text[i];
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += char(c);
-        } else if (c < 0x20 || c > 0x7E) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
-        } else {
-            shown += char(c);
-        }
-    }
-    if (text.size() > limit) shown += "...";
-    return shown;
+    return escapedText(text, limit, false);
 }
 
 }  // namespace gaugehost

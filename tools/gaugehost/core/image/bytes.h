@@ -43,7 +43,8 @@ private:
 };
 
 // Text from a module as a user may read it: at most `limit` bytes, quotes,
-// backslashes and every byte outside printable ASCII escaped (\xNN).
+// backslashes and every byte outside printable ASCII escaped (\xNN), and
+// "…" where it is cut.
 std::string printable(std::string_view text, std::size_t limit = 64);
 
 }  // namespace gaugehost

@@ -1,0 +1,24 @@
+// The one way the tool reads a whole file a user named: bounded, as bytes,
+// by a UTF-8 path.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace gaugehost {
+
+// A UTF-8 path as the file system takes it, so that names outside ASCII
+// are found whatever the system's code page.
+std::filesystem::path pathOf(const std::string& utf8);
+
+// The bytes of the file at `path`. Throws HostError, naming the path and
+// `what` the file is (a "flight", a "layout"), when it cannot be opened,
+// is a folder, or holds more than `limit` bytes (the message names the
+// limit); reads no more than `limit` + 1 bytes whatever the file is.
+std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what);
+
+// "16 MB", "64 KB", "512 bytes": a limit as a message names it.
+std::string sizeInWords(std::size_t bytes);
+
+}  // namespace gaugehost
