@@ -1,5 +1,6 @@
 // click: the host's hit test at one point, then the handler of the area hit;
 // prints each service the handler asked for.
+#include <climits>
 #include <cstdio>
 
 #include "axes.h"
@@ -13,11 +14,10 @@ namespace gaugehost {
 int runClick(const Words& words) {
     Arguments arguments(words, {"--set", "--flight", "--at", "--flags"}, {}, {"--set"});
     const std::string path = modulePath(arguments, 2);
-    const int x = int(parseInteger(arguments.positional[1], "X"));
-    const int y = int(parseInteger(arguments.positional[2], "Y"));
+    const int x = int(parseInteger(arguments.positional[1], "X", INT_MIN, INT_MAX));
+    const int y = int(parseInteger(arguments.positional[2], "Y", INT_MIN, INT_MAX));
     auto flagsText = arguments.value("--flags");
-    const long long flags = flagsText ? parseInteger(*flagsText, "--flags") : -1;
-    if (flagsText && (flags < 0 || flags > 0xFFFFFFFFll)) throw HostError("--flags " + *flagsText + " is not a 32-bit word");
+    const long long flags = flagsText ? parseWord(*flagsText, "--flags") : -1;
 
     GaugeSession session(path);
     applySettings(arguments, session.services());

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "commands.h"
+#include "core/user_text.h"
 #include "usage.h"
 #include "core/flight.h"
 #include "core/host_error.h"
@@ -53,12 +54,8 @@ int runServe(const Words& words) {
     }
     for (const std::string& link : arguments.values("--link")) {
         const std::size_t equals = link.find('=');
-        if (equals == std::string::npos) throw HostError("--link " + link + " is not EVENT=VAR");
-        const long long event = parseInteger(link.substr(0, equals), "--link EVENT");
-        const long long token = parseInteger(link.substr(equals + 1), "--link VAR");
-        if (event < 0 || event > 0xFFFFFFFFll || token < 0 || token > 0xFFFFFFFFll)
-            throw HostError("--link " + link + ": EVENT and VAR are 32-bit words");
-        settings.links[panel::u32(event)] = panel::u32(token);
+        if (equals == std::string::npos) throw HostError("--link " + userText(link) + " is not EVENT=VAR");
+        settings.links[parseWord(link.substr(0, equals), "--link EVENT")] = parseWord(link.substr(equals + 1), "--link VAR");
     }
     if (auto report = arguments.value("--report-on-exit")) {
         // Refused now rather than at the end of the run; an existing file keeps its content until then.

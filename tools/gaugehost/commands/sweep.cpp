@@ -39,8 +39,7 @@ int runSweep(const Words& words) {
     const std::string path = modulePath(arguments);
     auto var = arguments.value("--var");
     if (!var) throw HostError("--var N is required");
-    const long long token = parseInteger(*var, "--var");
-    if (token < 0 || token > 0xFFFFFFFFll) throw HostError("--var " + *var + " is not a variable number");
+    const panel::u32 token = parseWord(*var, "--var");
     const std::vector<double> values = sweptValues(arguments);
     const int scale = scaleOption(arguments);
     const long long columns = arguments.value("--columns") ? parseInteger(*arguments.value("--columns"), "--columns") : 8;
@@ -51,19 +50,19 @@ int runSweep(const Words& words) {
     applySettings(arguments, session.services());
     session.start();
     std::vector<panel::u32> tokens = settingTokens(arguments);
-    tokens.push_back(panel::u32(token));
+    tokens.push_back(token);
     warnUnread(session, tokens);
     const std::optional<Hotspots> hotspots =
         arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
     std::vector<SheetCell> cells;
     for (double value : values) {
-        session.services().variables[panel::u32(token)] = value;
+        session.services().variables[token] = value;
         guarded("onUpdate", session.gauge().routines.onUpdate);
         Frame frame = enlarge(session.frame(), scale);
         if (hotspots) hotspots->draw(frame, scale);
-        cells.push_back({std::move(frame), std::to_string(token) + " = " + describeValue(panel::u32(token), value)});
+        cells.push_back({std::move(frame), std::to_string(token) + " = " + describeValue(token, value)});
     }
-    const auto info = variableInfo(panel::u32(token));
+    const auto info = variableInfo(token);
     writePng(contactSheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), cells, int(columns)), output);
     return 0;
 }

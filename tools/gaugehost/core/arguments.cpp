@@ -1,11 +1,13 @@
 #include "arguments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "host_error.h"
+#include "user_text.h"
 
 namespace gaugehost {
 
@@ -87,34 +89,47 @@ const std::vector<std::string>& Arguments::values(const std::string& option) con
 }
 
 long long parseInteger(const std::string& text, const std::string& what) {
+    const auto refused = [&] { return HostError(what + " " + userText(text) + " is not a whole number"); };
+    // Decimal unless it starts with 0x: "061" is 61, never octal.
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const bool hexadecimal = text.size() > sign + 2 && text[sign] == '0' && (text[sign + 1] == 'x' || text[sign + 1] == 'X');
+    const std::size_t digits = sign + (hexadecimal ? 2 : 0);
+    if (text.size() == digits || !std::isxdigit(static_cast<unsigned char>(text[digits]))) throw refused();
     char* end = nullptr;
     errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end || errno) throw HostError(what + " \"" + text + "\" is not a whole number");
+    const long long value = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
+    // A NUL inside the text ends strtoll early: the whole text must be the number.
+    if (end != text.c_str() + text.size() || errno) throw refused();
     return value;
+}
+
+long long parseInteger(const std::string& text, const std::string& what, long long low, long long high) {
+    const long long value = parseInteger(text, what);
+    if (value < low || value > high)
+        throw HostError(what + " " + userText(text) + " is out of range (" + std::to_string(low) + " to " +
+                        std::to_string(high) + ")");
+    return value;
+}
+
+panel::u32 parseWord(const std::string& text, const std::string& what) {
+    const long long value = parseInteger(text, what);
+    if (value < 0 || value > 0xFFFFFFFFll) throw HostError(what + " " + userText(text) + " is not a 32-bit word (0 to 0xFFFFFFFF)");
+    return panel::u32(value);
 }
 
 double parseReal(const std::string& text, const std::string& what) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end || !std::isfinite(value)) throw HostError(what + " \"" + text + "\" is not a number");
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+        throw HostError(what + " " + userText(text) + " is not a number");
     return value;
 }
 
 std::pair<panel::u32, double> parseSetting(const std::string& text) {
     const std::size_t equals = text.find('=');
-    const auto malformed = [&] {
-        return HostError("malformed --set \"" + text + "\": expected VAR=VALUE, a variable number and a value (61=250)");
-    };
-    if (equals == std::string::npos) throw malformed();
-    const std::string token = text.substr(0, equals), value = text.substr(equals + 1);
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long number = std::strtoull(token.c_str(), &end, 0);
-    if (token.empty() || *end || errno || number > 0xFFFFFFFFull || token[0] == '-') throw malformed();
-    const double real = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end || !std::isfinite(real)) throw malformed();
-    return {panel::u32(number), real};
+    if (equals == std::string::npos)
+        throw HostError("malformed --set " + userText(text) + ": expected VAR=VALUE, a variable number and a value (61=250)");
+    return {parseWord(text.substr(0, equals), "--set VAR"), parseReal(text.substr(equals + 1), "--set VALUE")};
 }
 
 std::vector<std::string> commaSeparated(const std::string& text) {

@@ -37,10 +37,15 @@ private:
 // what was meant ("--hotspot" for "--hotspots"); empty otherwise.
 std::string closest(const std::string& word, const std::vector<std::string>& candidates);
 
-// Whole numbers in decimal or 0x hex, and real numbers; throw HostError
-// naming `what` when the text is not one.
+// Whole numbers in decimal, or hex after 0x ("061" is 61), and finite real
+// numbers; throw HostError naming `what` when the whole text is not one (a
+// NUL byte or anything after the number included), or it lies outside
+// low..high.
 long long parseInteger(const std::string& text, const std::string& what);
+long long parseInteger(const std::string& text, const std::string& what, long long low, long long high);
 double parseReal(const std::string& text, const std::string& what);
+// A variable token, event or flags word: a whole number 0..0xFFFFFFFF.
+panel::u32 parseWord(const std::string& text, const std::string& what);
 
 // The items between commas, empty ones kept: "a,,b" is {"a", "", "b"}.
 std::vector<std::string> commaSeparated(const std::string& text);

@@ -52,13 +52,11 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
             if (cells.size() < 2) throw HostError(at + "the header row names no variable after time");
             headings = cells;
             for (std::size_t i = 1; i < cells.size(); ++i) {
-                const long long token = parseInteger(cells[i], at + "column " + std::to_string(i + 1) + ": variable");
-                if (token < 0 || token > 0xFFFFFFFFll)
-                    throw HostError(at + "column " + std::to_string(i + 1) + ": " + cells[i] + " is not a variable number");
+                const panel::u32 token = parseWord(cells[i], at + "column " + std::to_string(i + 1) + ": variable");
                 for (const Track& track : flight.tracks_)
                     if (track.token == token)
                         throw HostError(column(i) + " variable " + cells[i] + " has a column already");
-                flight.tracks_.push_back({.token = panel::u32(token)});
+                flight.tracks_.push_back({.token = token});
             }
             continue;
         }

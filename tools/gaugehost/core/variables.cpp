@@ -46,9 +46,7 @@ std::vector<VariableInfo> loadVariables(const std::string& path) {
         std::getline(words >> std::ws, name);
         const std::string where = path + ":" + std::to_string(number);
         if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
-        const long long value = parseInteger(token, where + ": TOKEN");
-        if (value < 0 || value > 0xFFFFFFFFll) throw HostError(where + ": TOKEN " + token + " is not a 32-bit word");
-        variables.push_back({.token = panel::u32(value), .name = name, .unit = unit == "-" ? "" : unit,
+        variables.push_back({.token = parseWord(token, where + ": TOKEN"), .name = name, .unit = unit == "-" ? "" : unit,
                              .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});
     }
     return variables;

@@ -43,7 +43,7 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
         {"speed,61\n0,1\n", "f.csv:1: the header row starts with time"},
         {"time\n0\n", "f.csv:1: the header row names no variable after time"},
         {"time,speed\n0,1\n", "f.csv:1: column 2: variable \"speed\" is not a whole number"},
-        {"time,61,-2\n0,1,1\n", "f.csv:1: column 3: -2 is not a variable number"},
+        {"time,61,-2\n0,1,1\n", "f.csv:1: column 3: variable \"-2\" is not a 32-bit word"},
         {"time,61,0x3D\n0,1,1\n", "f.csv:1: column 3 (0x3D): variable 0x3D has a column already"},
         {"time,61\n", "f.csv: no rows after the header"},
         {"time,61,73\n0,1,2\n\n7,abc,3\n", "f.csv:4: column 2 (61): \"abc\" is not a number"},
