@@ -1,12 +1,17 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "base64.h"
 #include "core/arguments.h"
 #include "core/host_error.h"
 #include "core/host_services.h"
+#include "core/user_text.h"
 #include "protocol.h"
+#include "replace_file.h"
+#include "request.h"
 
 namespace gaugehost {
 
@@ -257,6 +262,11 @@ void Engine::log(int index, const std::string& text) {
 // frame, and only to the gauges that read what changed (the others are given
 // every value with each report).
 void Engine::set(panel::u32 token, double value) {
+    // What the pages and the report are given is JSON, which has no infinity.
+    if (!std::isfinite(value)) {
+        log(-1, "variable " + tokenKey(token) + " left as it was: " + formatValue(value) + " is not a finite number");
+        return;
+    }
     values_[token] = value;
     changed_.insert(token);
 }
@@ -310,47 +320,66 @@ void Engine::flush() {
     output_.text(json::serialize(json::object{{"is", "log"}, {"entries", entries}}));
 }
 
-void Engine::handle(const json::object& request) {
+// A request that is not what engine/protocol.h says changes nothing: the
+// page is told why in the log.
+void Engine::handle(const std::string& text) {
     if (stopping_) return;
-    const std::string kind(request.at("do").as_string());
-    auto gaugeIndex = [&] {
-        const std::int64_t index = request.at("gauge").to_number<std::int64_t>();
-        if (index < 0 || index >= std::int64_t(gauges_.size())) throw HostError("no gauge " + std::to_string(index));
-        return int(index);
-    };
-    auto token = [&] { return panel::u32(request.at("token").to_number<std::int64_t>()); };
+    try {
+        handle(Request(text));
+    } catch (const HostError& error) {
+        log(-1, error.what());
+    }
+    flush();
+}
+
+void Engine::handle(const Request& request) {
+    const std::string& kind = request.kind();
+    auto gaugeIndex = [&] { return int(request.integer("gauge", 0, std::int64_t(gauges_.size()) - 1)); };
     if (kind == "set") {
+        const panel::u32 token = request.word("token");
+        const double value = request.real("value");
+        admit(token, kind);
         // Setting a played variable by hand takes it over from the flight.
-        if (played(token()) && playback_.taken.insert(token()).second) sendPlayback();
-        set(token(), request.at("value").to_number<double>());
+        if (played(token) && playback_.taken.insert(token).second) sendPlayback();
+        set(token, value);
     } else if (kind == "playback") {
         handlePlayback(request);
     } else if (kind == "take") {
-        if (!played(token())) return;
-        if (request.at("taken").as_bool())
-            playback_.taken.insert(token());
+        const panel::u32 token = request.word("token");
+        const bool taken = request.flag("taken");
+        if (!played(token)) throw HostError("refused \"take\": variable " + tokenKey(token) + " is not played by the flight");
+        if (taken)
+            playback_.taken.insert(token);
         else
-            playback_.taken.erase(token());
+            playback_.taken.erase(token);
         applyFlight();
     } else if (kind == "save") {
         save(request);
     } else if (kind == "pin") {
-        if (request.at("pinned").as_bool())
-            pinned_.insert(token());
+        const panel::u32 token = request.word("token");
+        const bool pinned = request.flag("pinned");
+        if (!values_.count(token)) throw HostError("refused \"pin\": there is no variable " + tokenKey(token));
+        if (pinned)
+            pinned_.insert(token);
         else
-            pinned_.erase(token());
+            pinned_.erase(token);
     } else if (kind == "click") {
         const int index = gaugeIndex();
-        if (gauges_[index].status != "running") return;
-        json::object click{{"do", "click"}, {"x", request.at("x")}, {"y", request.at("y")},
-                           {"flags", request.contains("flags") ? request.at("flags") : nullptr}};
-        gauges_[index].child->send(json::serialize(click));
+        const long long x = request.integer("x", INT_MIN, INT_MAX), y = request.integer("y", INT_MIN, INT_MAX);
+        json::value flags = nullptr;
+        if (request.has("flags") && !request.isNull("flags")) flags = request.word("flags");
+        if (gauges_[index].status != "running")
+            throw HostError("refused \"click\": gauge " + std::to_string(index) + " is " + gauges_[index].status);
+        gauges_[index].child->send(json::serialize(json::object{{"do", "click"}, {"x", x}, {"y", y}, {"flags", flags}}));
     } else if (kind == "link") {
-        const std::int64_t event = request.at("event").to_number<std::int64_t>();
-        settings_.links[panel::u32(event)] = token();
+        const panel::u32 event = request.word("event"), token = request.word("token");
+        if (!settings_.links.count(event) && settings_.links.size() >= linksKept)
+            throw HostError("refused \"link\": " + std::to_string(linksKept) + " events are linked already");
+        admit(token, kind);
+        settings_.links[event] = token;
         output_.text(json::serialize(json::object{{"is", "links"}, {"links", linkRecords()}}));
     } else if (kind == "unlink") {
-        settings_.links.erase(panel::u32(request.at("event").to_number<std::int64_t>()));
+        settings_.links.erase(request.word("event"));
         output_.text(json::serialize(json::object{{"is", "links"}, {"links", linkRecords()}}));
     } else if (kind == "restart") {
         const int index = gaugeIndex();
@@ -365,15 +394,41 @@ void Engine::handle(const json::object& request) {
         reload(index);
     } else if (kind == "stop") {
         stop();
+    } else {
+        throw HostError("refused " + userText(kind) + ": no such request");
     }
-    flush();
+}
+
+// Variables the page names that no gauge reads, no flight plays and
+// neither --set nor --variables gives are kept to variablesMadeByPage:
+// every one goes to each page with the variables.
+void Engine::admit(panel::u32 token, const std::string& kind) {
+    if (values_.count(token) || madeByPage_.count(token)) return;
+    if (std::any_of(settings_.known.begin(), settings_.known.end(), [&](const VariableInfo& info) { return info.token == token; }))
+        return;
+    if (madeByPage_.size() >= variablesMadeByPage)
+        throw HostError("refused " + userText(kind) + ": variable " + tokenKey(token) + " would be one more than the " +
+                        std::to_string(variablesMadeByPage) + " the page may make");
+    madeByPage_.insert(token);
 }
 
 void Engine::stop() {
     if (stopping_) return;
     stopping_ = true;
-    for (Gauge& gauge : gauges_)
-        if (gauge.status == "running") gauge.child->send(R"({"do":"kill"})");
+    // A running gauge is given onKill; one still starting takes no request
+    // before it runs, so its child is ended at once.
+    for (int i = 0; i < int(gauges_.size()); ++i) {
+        Gauge& gauge = gauges_[i];
+        if (!gauge.child) continue;
+        if (gauge.status == "running") {
+            gauge.child->send(R"({"do":"kill"})");
+        } else if (gauge.status == "starting") {
+            gauge.child->terminate();
+            gauge.status = "stopped";
+            log(i, "stopped while starting");
+            sendGauge(i);
+        }
+    }
     for (Gauge& gauge : gauges_) {
         if (!gauge.child) continue;
         if (!gauge.child->waitEnd(settings_.timeout + graceSeconds)) gauge.child->terminate();
@@ -382,6 +437,7 @@ void Engine::stop() {
     // After the children's last lines, which are already read.
     post_([this] {
         receiveLines();
+        flush();
         if (!settings_.reportOnExit.empty()) writeReport(settings_.reportOnExit);
         output_.text(R"({"is":"stopped"})");
         if (onStopped) onStopped();
@@ -422,8 +478,18 @@ void Engine::sendGauge(int index) {
     output_.text(json::serialize(message));
 }
 
+// Only the records that changed since the pages were last sent them: the
+// hello gives a page every one, and each record is whole, so a page applies
+// these over what it holds.
 void Engine::sendVariables() {
-    output_.text(json::serialize(json::object{{"is", "variables"}, {"variables", variableRecords()}}));
+    json::array changed;
+    for (json::value& record : variableRecords()) {
+        json::object& shown = shown_[panel::u32(record.at("token").to_number<std::int64_t>())];
+        if (shown == record.as_object()) continue;
+        shown = record.as_object();
+        changed.push_back(std::move(record));
+    }
+    if (!changed.empty()) output_.text(json::serialize(json::object{{"is", "variables"}, {"variables", changed}}));
 }
 
 void Engine::sendFrames() {
@@ -465,21 +531,26 @@ bool Engine::played(panel::u32 token) const {
     return settings_.flight && settings_.flight->at(0).count(token);
 }
 
-void Engine::handlePlayback(const json::object& request) {
-    if (!settings_.flight) return;
+// Every field is read before any is applied, so that a refused one changes nothing.
+void Engine::handlePlayback(const Request& request) {
+    if (!settings_.flight) throw HostError("refused \"playback\": no flight is open (--flight)");
     const Flight& flight = *settings_.flight;
-    if (auto found = request.find("position"); found != request.end())
-        playback_.position = std::clamp(found->value().to_number<double>(), flight.start(), flight.end());
-    if (auto found = request.find("speed"); found != request.end())
-        playback_.speed = std::clamp(found->value().to_number<double>(), Playback::slowest, Playback::fastest);
-    if (auto found = request.find("loop"); found != request.end()) playback_.loop = found->value().as_bool();
-    if (auto found = request.find("playing"); found != request.end()) {
-        const bool playing = found->value().as_bool();
-        if (playing && !playback_.playing) {
+    const std::optional<double> position = request.has("position") ? std::optional(request.real("position")) : std::nullopt;
+    const std::optional<double> speed = request.has("speed") ? std::optional(request.real("speed")) : std::nullopt;
+    const std::optional<bool> loop = request.has("loop") ? std::optional(request.flag("loop")) : std::nullopt;
+    const std::optional<bool> playing = request.has("playing") ? std::optional(request.flag("playing")) : std::nullopt;
+    if (speed && (*speed < Playback::slowest || *speed > Playback::fastest))
+        throw HostError("refused \"playback\": \"speed\" must lie between " + formatValue(Playback::slowest) + " and " +
+                        formatValue(Playback::fastest));
+    if (position) playback_.position = std::clamp(*position, flight.start(), flight.end());
+    if (speed) playback_.speed = *speed;
+    if (loop) playback_.loop = *loop;
+    if (playing) {
+        if (*playing && !playback_.playing) {
             if (playback_.position >= flight.end()) playback_.position = flight.start();
             ticked_ = Clock::now();
         }
-        playback_.playing = playing;
+        playback_.playing = *playing;
     }
     applyFlight();
 }
@@ -523,22 +594,21 @@ std::string Engine::playbackMessage() const {
 
 // The page's Save: the places it shows and its zoom, written over the layout
 // file given on the command line, the modules named as that file named them.
-void Engine::save(const json::object& request) {
-    if (!settings_.layout) return;
-    const json::array& places = request.at("places").as_array();
-    if (places.size() != settings_.layout->gauges.size()) return;
+void Engine::save(const Request& request) {
+    if (!settings_.layout) throw HostError("refused \"save\": no layout file is open (--layout)");
+    const std::size_t count = settings_.layout->gauges.size();
+    const json::array& places = request.objects("places", count);
+    if (places.size() != count)
+        throw HostError("refused \"save\": \"places\" must hold one place for each of the " + std::to_string(count) +
+                        " gauges");
     Layout layout = *settings_.layout;
-    layout.zoom = int(std::clamp<std::int64_t>(request.at("zoom").to_number<std::int64_t>(), 1, 8));
+    layout.zoom = int(request.integer("zoom", 1, 8));
     for (std::size_t i = 0; i < places.size(); ++i) {
-        const json::object& place = places[i].as_object();
-        auto coordinate = [&](const char* key) {
-            return int(std::clamp<std::int64_t>(place.at(key).to_number<std::int64_t>(), 0, largestPlace));
-        };
-        layout.gauges[i].x = coordinate("x");
-        layout.gauges[i].y = coordinate("y");
+        layout.gauges[i].x = int(request.integerIn(places[i], "places", i, "x", 0, largestPlace));
+        layout.gauges[i].y = int(request.integerIn(places[i], "places", i, "y", 0, largestPlace));
     }
     try {
-        writeLayout(layout, settings_.layoutPath);
+        replaceFile(settings_.layoutPath, layoutText(layout), "layout");
     } catch (const HostError& error) {
         log(-1, error.what());
         return;

@@ -27,6 +27,8 @@
 
 namespace gaugehost {
 
+class Request;
+
 struct EngineSettings {
     std::vector<std::string> modules;
     double rate = 30;                          // frames a second
@@ -62,8 +64,9 @@ public:
     // frame together (and twice a second the variables and timing), and the
     // module files are looked at. Returns when it is due next.
     std::chrono::steady_clock::time_point tick();
-    // The page's request (a "do" message of engine/protocol.h).
-    void handle(const boost::json::object& request);
+    // The page's request (a "do" message of engine/protocol.h), as its
+    // WebSocket text; one that is refused is logged with the reason.
+    void handle(const std::string& text);
     // What a page that connects is told first: the hello and each gauge's newest frame.
     void greet(const std::function<void(const std::string&)>& text,
                const std::function<void(int, std::string)>& frame) const;
@@ -85,6 +88,10 @@ public:
     static constexpr double settleSeconds = 0.15;
     // Loads of a rewritten file that may fail before the failure is shown.
     static constexpr int reloadAttempts = 3;
+    // Variables the page may make beyond those the gauges read, the flight
+    // plays, --set gives and --variables names; and events it may link.
+    static constexpr std::size_t variablesMadeByPage = 256;
+    static constexpr std::size_t linksKept = 256;
 
 private:
     struct Gauge {
@@ -144,13 +151,15 @@ private:
     void flush();
     void sendFrames();
     std::string frameMessage(int index, const std::vector<std::uint8_t>& pixels) const;
-    void handlePlayback(const boost::json::object& request);
+    void handle(const Request& request);
+    void admit(panel::u32 token, const std::string& kind);
+    void handlePlayback(const Request& request);
     void play();
     void applyFlight();
     bool played(panel::u32 token) const;
     void sendPlayback();
     std::string playbackMessage() const;
-    void save(const boost::json::object& request);
+    void save(const Request& request);
     std::string layoutMessage() const;
 
     EngineSettings settings_;
@@ -162,6 +171,8 @@ private:
     std::vector<Gauge> gauges_;
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
+    std::set<panel::u32> madeByPage_;           // tokens the page's requests made variables
+    std::map<panel::u32, boost::json::object> shown_;   // each variable's record as the pages were last sent it
     std::vector<boost::json::object> pendingLog_;
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries
     std::chrono::steady_clock::time_point started_;

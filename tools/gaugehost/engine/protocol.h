@@ -38,11 +38,11 @@
 //   {"do":"stop"}
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
-//        the flight's span), the speed, looping; ignored without a flight
+//        the flight's span), the speed, looping; refused without a flight
 //   {"do":"take", "token":T, "taken":BOOL}     hold a played variable by hand, or give it
 //        back to the flight ("set" on a played variable takes it too)
-//   {"do":"save", "zoom":Z, "places":[{"x","y"}...]}   one place per gauge: written over
-//        the --layout file; ignored without one (the page downloads the layout itself)
+//   {"do":"save", "zoom":1..8, "places":[{"x","y"}...]}   one place per gauge, 0..4096: written
+//        over the --layout file; refused without one (the page downloads the layout itself)
 //
 // Engine -> page (WebSocket text, and binary frames):
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
@@ -50,8 +50,14 @@
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
 //        "status":"starting"|"running"|"crashed"|"stopped"|"reloading", "error", "name",
 //        "width", "height", "areas":[AREA...]}
-//   {"is":"variables", "variables":[VARIABLE...]}   VARIABLE is {"token", "value",
+//   {"is":"variables", "variables":[VARIABLE...]}   the records that changed since the
+//        last (the hello has them all); VARIABLE is {"token", "value",
 //        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
+//   Every number in these is finite: a request whose number is not, or
+//        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
+//        wrong kind, is refused whole and the refusal logged. The page may make
+//        Engine::variablesMadeByPage variables (by "set" and "link") beyond those
+//        the gauges read, the flight plays, --set gives and --variables names.
 //   {"is":"links", "links":[{"event","token"}...]}
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
 //   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}

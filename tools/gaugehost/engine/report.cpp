@@ -4,11 +4,11 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
-#include <fstream>
 
 #include "commands/usage.h"
 #include "core/host_error.h"
 #include "engine.h"
+#include "replace_file.h"
 
 namespace gaugehost {
 
@@ -97,10 +97,11 @@ std::string Engine::shareableReport() const {
 }
 
 void Engine::writeReport(const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << shareableReport() << "\n";
-    file.close();
-    if (!file) reportProblem_ = "--report-on-exit " + path + ": cannot be written";
+    try {
+        replaceFile(path, shareableReport() + "\n", "--report-on-exit");
+    } catch (const HostError& error) {
+        reportProblem_ = error.what();
+    }
 }
 
 }  // namespace gaugehost

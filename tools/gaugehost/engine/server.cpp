@@ -102,7 +102,7 @@ private:
             const std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             try {
-                self->hub_.engine->handle(json::parse(text).as_object());
+                self->hub_.engine->handle(text);
             } catch (const std::exception&) {
                 // A message the engine does not take changes nothing.
             }

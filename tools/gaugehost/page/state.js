@@ -11,7 +11,7 @@ export const state = {
     known: new Map(),       // token -> { name, unit, low, high }
     gauges: [],             // index -> the engine's gauge record
     frames: [],             // index -> { width, height, pixels }
-    variables: [],          // the engine's variable records, by token
+    variables: [],          // the engine's variable records, in token order
     links: [],
     log: [],                // newest first, at most logLength
     timing: null,
@@ -47,7 +47,7 @@ export function applyReport(message) {
             changed("gauge", message.index);
             break;
         case Report.variables:
-            state.variables = message.variables;
+            state.variables = withChanges(state.variables, message.variables);
             changed("variables");
             break;
         case Report.links:
@@ -75,6 +75,16 @@ export function applyReport(message) {
             changed("connection");
             break;
     }
+}
+
+// The engine sends a variable's whole record when it changes: each replaces
+// the one held for its token, a new token joins in token order.
+function withChanges(variables, changes) {
+    const byToken = new Map(variables.map((variable) => [variable.token, variable]));
+    const added = changes.some((variable) => !byToken.has(variable.token));
+    for (const variable of changes) byToken.set(variable.token, variable);
+    const merged = [...byToken.values()];
+    return added ? merged.sort((a, b) => a.token - b.token) : merged;
 }
 
 export function applyFrame(frame) {
