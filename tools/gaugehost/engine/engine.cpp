@@ -302,6 +302,10 @@ void Engine::report() {
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
     sendValues(true);
     sendVariables();
+    if (refusalsUnlogged_)
+        log(-1, "refused " + std::to_string(refusalsUnlogged_) + " more requests; the first " +
+                    std::to_string(refusalsLoggedPerReport) + " refused in each half second are logged");
+    refusalsLogged_ = refusalsUnlogged_ = 0;
 }
 
 json::object Engine::timingRecord(int index) const {
@@ -327,7 +331,13 @@ void Engine::handle(const std::string& text) {
     try {
         handle(Request(text));
     } catch (const HostError& error) {
-        log(-1, error.what());
+        // A flood of refusals is logged in part, and counted.
+        if (refusalsLogged_ < refusalsLoggedPerReport) {
+            ++refusalsLogged_;
+            log(-1, error.what());
+        } else {
+            ++refusalsUnlogged_;
+        }
     }
     flush();
 }

@@ -114,6 +114,8 @@ private:
 
     // How often the variables and timing go to the pages, in seconds.
     static constexpr double reportSeconds = 0.5;
+    // Refused requests logged each report; the rest are counted in one line.
+    static constexpr int refusalsLoggedPerReport = 50;
 
     void launch(int index);
     // The variables and timing to the pages; a child that has gone quiet is ended.
@@ -183,6 +185,8 @@ private:
     Playback playback_;                         // the flight's position, kept over restarts
     std::chrono::steady_clock::time_point ticked_;  // the flight's last step
     std::string reportProblem_;
+    int refusalsLogged_ = 0;                    // since the last report
+    long long refusalsUnlogged_ = 0;
 };
 
 }  // namespace gaugehost

@@ -55,7 +55,8 @@
 //        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
 //   Every number in these is finite: a request whose number is not, or
 //        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
-//        wrong kind, is refused whole and the refusal logged. The page may make
+//        wrong kind, is refused whole and the refusal logged (beyond 50 in half a
+//        second, counted in one line). The page may make
 //        Engine::variablesMadeByPage variables (by "set" and "link") beyond those
 //        the gauges read, the flight plays, --set gives and --variables names.
 //   {"is":"links", "links":[{"event","token"}...]}
