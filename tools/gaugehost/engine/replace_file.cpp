@@ -43,7 +43,7 @@ void replaceFile(const std::string& path, const std::string& text, const std::st
     const std::filesystem::path target = pathOf(path);
     const std::wstring temporary = temporaryName(target);
     const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw HostError(named + ": cannot be written: " + systemMessage(GetLastError()));
     DWORD written = 0;
