@@ -4,6 +4,7 @@
 // selects, whatever the artwork under it reads).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ std::string markOf(const ServiceCall& call);
 class Hotspots {
 public:
     // Calls each area's handler once, with the area's own flags, to learn
-    // what it sends; says on stderr when the module has no mouse areas.
+    // what it sends; says on stderr when the module has no mouse areas. Keeps
+    // copies of the boxes: it draws after the session has ended too.
     explicit Hotspots(GaugeSession& session);
     void draw(Frame& frame, int scale) const;
 
 private:
-    MouseTable table_;
+    std::optional<panel::Box> parent_;
+    std::vector<panel::Box> boxes_;
     std::vector<std::string> labels_;
 };
 

@@ -11,6 +11,9 @@ namespace gaugehost {
 
 // How many characters of a user's text a message quotes before "…".
 constexpr std::size_t quotedTextLimit = 40;
+// How many characters of a file's path a message quotes: room for the
+// folders around the file's name.
+constexpr std::size_t quotedPathLimit = 80;
 
 // The text in double quotes, cut to `limit` characters with "…", with
 // quotes, backslashes, control bytes and bytes that are not UTF-8 escaped
