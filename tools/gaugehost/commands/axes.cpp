@@ -24,7 +24,7 @@ void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
         if (!read.count(token) && warned.insert(token).second) unread.push_back(std::to_string(token));
     if (!unread.empty())
         std::fprintf(stderr, "gaugehost: no element of %s reads variable%s %s\n",
-                     userText(session.module().path(), quotedPathLimit).c_str(), unread.size() == 1 ? "" : "s",
+                     userPath(session.module().path()).c_str(), unread.size() == 1 ? "" : "s",
                      someOf(unread).c_str());
 }
 

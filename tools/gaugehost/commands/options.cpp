@@ -39,10 +39,10 @@ std::string outputOption(const Arguments& arguments) {
     if (*path == "-") return *path;
     const DWORD attributes = GetFileAttributesA(path->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw HostError(userText(*path, quotedPathLimit) + " is a folder; give a file name ending in .png");
+        throw HostError(userPath(*path) + " is a folder; give a file name ending in .png");
     const std::size_t dot = path->rfind('.');
     if (dot == std::string::npos || _stricmp(path->c_str() + dot, ".png"))
-        throw HostError(userText(*path, quotedPathLimit) + ": the picture is a PNG; give a name ending in .png, or - for stdout");
+        throw HostError(userPath(*path) + ": the picture is a PNG; give a name ending in .png, or - for stdout");
     return *path;
 }
 

@@ -26,14 +26,14 @@ constexpr std::size_t shownFailures = 3;
 int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
     const Layout layout = readLayout(layoutPath);
-    if (layout.gauges.empty()) throw HostError(userText(layoutPath, quotedPathLimit) + ": the layout names no gauges");
+    if (layout.gauges.empty()) throw HostError(userPath(layoutPath) + ": the layout names no gauges");
     const int scale = arguments.value("--scale") ? scaleOption(arguments) : layout.zoom;
     const std::string output = outputOption(arguments);
 
     const PanelDrawing panel =
         drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
     writePng(panel.frame, output);
-    const std::string layoutName = userText(layoutPath, quotedPathLimit);
+    const std::string layoutName = userPath(layoutPath);
     for (std::size_t i = 0; i < panel.failures.size() && i < shownFailures; ++i)
         std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutName.c_str(), oneLine(panel.failures[i], 200).c_str());
     if (panel.failures.size() > shownFailures)

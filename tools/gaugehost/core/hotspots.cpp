@@ -18,7 +18,7 @@ Hotspots::Hotspots(GaugeSession& session) {
     const MouseTable table = session.mouseTable();
     if (table.areas.empty())
         std::fprintf(stderr, "gaugehost: %s has no mouse areas to outline\n",
-                     userText(session.module().path(), quotedPathLimit).c_str());
+                     userPath(session.module().path()).c_str());
     if (table.parent) parent_ = table.parent->box;
     for (const MouseArea& area : table.areas) {
         boxes_.push_back(area.box);

@@ -11,14 +11,16 @@ namespace gaugehost {
 
 // How many characters of a user's text a message quotes before "…".
 constexpr std::size_t quotedTextLimit = 40;
-// How many characters of a file's path a message quotes: room for the
-// folders around the file's name.
-constexpr std::size_t quotedPathLimit = 80;
 
 // The text in double quotes, cut to `limit` characters with "…", with
 // quotes, backslashes, control bytes and bytes that are not UTF-8 escaped
 // (\", \\, \xNN): "9999…", "100\x1B[2J".
 std::string userText(std::string_view text, std::size_t limit = quotedTextLimit);
+
+// A file's path as a message shows it: in double quotes, cut to 80
+// characters with "…", control bytes and bytes that are not UTF-8 escaped,
+// but its backslashes kept as they are ("C:\gauges\velmira.gau").
+std::string userPath(std::string_view path);
 
 // The same escapes without the quotes: valid UTF-8 is kept when
 // `keepUtf8`, otherwise every byte outside printable ASCII is escaped.

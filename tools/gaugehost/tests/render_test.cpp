@@ -153,12 +153,28 @@ TEST(Render, HotspotsOutlineAndLabelEachBoxOverUntintedArtwork) {
 // A character the label font lacks is drawn as a space: every name, unit
 // and mark the labels use has its glyph.
 TEST(Render, LabelFontHasEveryCharacterTheLabelsUse) {
-    std::string text = "variable 0123456789 = -.,:()/";
+    std::string text = "variable 0123456789 = -.,:()/ e+";
     for (const gaugehost::VariableInfo& info : gaugehost::knownVariables()) {
         text += info.name + info.unit + info.otherUnit;
         for (const auto& mark : info.marks) text += mark.second;
     }
     for (char symbol : text) EXPECT_NE(gaugehost::glyphOf(symbol), nullptr) << "'" << symbol << "'";
+}
+
+// A cell's label stays short whatever the value: from 1e9 up and below
+// 0.0005 four digits and an exponent, otherwise at most three decimals.
+TEST(Sweep, LabelsShowLargeAndTinyValuesShort) {
+    const struct {
+        panel::u32 token;
+        double value;
+        const char* label;
+    } cases[] = {
+        {61, 1e80, "1e+80"},          {61, -2.5e12, "-2.5e+12"},   {61, 999999999.5, "999999999.5"},
+        {61, 1e9, "1e+09"},           {61, 0.0004, "0.0004"},      {61, 0.0005, "0.001"},
+        {61, 0, "0"},                 {61, -1e-300, "-1e-300"},    {73, 1e80, "1e+80 m (3.281e+80 ft)"},
+        {73, 304.8, "304.8 m (1000 ft)"}, {61, 1.7976931348623157e308, "1.798e+308"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gaugehost::describeValue(c.token, c.value), c.label) << c.value;
 }
 
 TEST(Bench, TimesEveryRoutineAndCallbackAndTheFrameRate) {
