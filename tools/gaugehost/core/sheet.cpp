@@ -10,6 +10,8 @@ namespace gaugehost {
 
 namespace {
 
+constexpr Rgba sheetGround{40, 40, 44, 255}, sheetInk{230, 230, 230, 255};
+
 void tint(Rgba& pixel, Rgba colour, int alpha) {
     auto mix = [&](std::uint8_t under, std::uint8_t over) {
         return std::uint8_t((over * alpha + under * (255 - alpha) * pixel.a / 255) / 255);
@@ -108,13 +110,11 @@ ContactSheet::ContactSheet(const std::string& title, std::vector<std::string> la
     checkPictureSize("the sheet of " + std::to_string(labels_.size()) + " cells of " + std::to_string(frameWidth) +
                          " x " + std::to_string(frameHeight) + " pixels",
                      width, height);
-    constexpr Rgba ground{40, 40, 44, 255}, ink{230, 230, 230, 255};
-    sheet_ = Frame(int(width), int(height), ground);
-    drawLabel(sheet_, title, sheetMargin, sheetMargin, ink);
+    sheet_ = Frame(int(width), int(height), sheetGround);
+    drawLabel(sheet_, title, sheetMargin, sheetMargin, sheetInk);
 }
 
 void ContactSheet::place(std::size_t index, const Frame& frame) {
-    constexpr Rgba ink{230, 230, 230, 255};
     const int left = sheetMargin + int(index) % columns_ * (cellWidth_ + sheetMargin);
     const int top = sheetMargin + titleHeight + int(index) / columns_ * (cellHeight_ + sheetMargin);
     const int frameLeft = left + (cellWidth_ - frameWidth_) / 2;
@@ -124,7 +124,7 @@ void ContactSheet::place(std::size_t index, const Frame& frame) {
             if (pixel.a) tint(sheet_.at(frameLeft + column, top + row), pixel, pixel.a);
         }
     const std::string& label = labels_[index];
-    drawLabel(sheet_, label, left + (cellWidth_ - labelWidth(label)) / 2, top + cellHeight_ - labelHeight, ink);
+    drawLabel(sheet_, label, left + (cellWidth_ - labelWidth(label)) / 2, top + cellHeight_ - labelHeight, sheetInk);
 }
 
 }  // namespace gaugehost

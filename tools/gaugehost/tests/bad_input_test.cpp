@@ -61,6 +61,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
     const std::string png = folder + "\\out.png";
     std::string manyRules = "r0";
     for (int i = 1; i < 3000; ++i) manyRules += ",r" + std::to_string(i);
+    std::string manyValues = "0";
+    for (int i = 1; i < 401; ++i) manyValues += ",0";
     const std::string clearScreen = "\x1B[2J";
     const struct {
         std::vector<std::string> arguments;
@@ -90,6 +92,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
          "--columns \"99999999999\" is out of range (1 to 400)"},
         {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "1", "--frames", "401", "-o", png}, 2,
          "--frames \"401\" is out of range (1 to 400)"},
+        {{"sweep", velmira, "--var", "61", "--values", manyValues, "-o", png}, 2,
+         "--values gives 401 values; a sweep has at most 400"},
         // sizes within each option's range whose picture is too large to hold
         {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "100", "--frames", "400", "--scale", "32", "-o", png}, 2,
          "the sheet of 400 cells of 800 x 1600 pixels would be 6472 x 81228 pixels, more than the 64 M pixels"},
