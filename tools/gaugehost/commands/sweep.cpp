@@ -53,6 +53,12 @@ int runSweep(const Words& words) {
     const std::string output = outputOption(arguments);
 
     GaugeSession session(path);
+    // The sheet is refused, when too large, before any of the module's code runs.
+    std::vector<std::string> labels;
+    for (double value : values) labels.push_back(std::to_string(token) + " = " + describeValue(token, value));
+    const auto info = variableInfo(token);
+    ContactSheet sheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), std::move(labels),
+                       (long long)session.scene().width() * scale, (long long)session.scene().height() * scale, columns);
     applySettings(arguments, session.services());
     session.start();
     std::vector<panel::u32> tokens = settingTokens(arguments);
@@ -60,11 +66,6 @@ int runSweep(const Words& words) {
     warnUnread(session, tokens);
     const std::optional<Hotspots> hotspots =
         arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
-    std::vector<std::string> labels;
-    for (double value : values) labels.push_back(std::to_string(token) + " = " + describeValue(token, value));
-    const auto info = variableInfo(token);
-    ContactSheet sheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), std::move(labels),
-                       (long long)session.scene().width() * scale, (long long)session.scene().height() * scale, columns);
     for (std::size_t i = 0; i < values.size(); ++i) {
         session.services().variables[token] = values[i];
         guarded("onUpdate", session.gauge().routines.onUpdate);

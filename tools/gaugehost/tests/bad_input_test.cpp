@@ -95,7 +95,9 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         {{"sweep", velmira, "--var", "61", "--values", manyValues, "-o", png}, 2,
          "--values gives 401 values; a sweep has at most 400"},
         // sizes within each option's range whose picture is too large to hold
-        {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "100", "--frames", "400", "--scale", "32", "-o", png}, 2,
+        {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "100", "--frames", "400", "--scale", "32", "--set",
+          "62=1", "-o", png},
+         2,
          "the sheet of 400 cells of 800 x 1600 pixels would be 6472 x 81228 pixels, more than the 64 M pixels"},
         {{"render", "--layout", folder + "\\thirty.json", "--scale", "32", "-o", png}, 2,
          "the panel at scale 32 would be 112800 x 91200 pixels, more than the 64 M pixels"},
