@@ -34,6 +34,10 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
         drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
     writePng(panel.frame, output);
     const std::string layoutName = userPath(layoutPath);
+    if (!panel.withoutAreas.empty())
+        std::fprintf(stderr, "gaugehost: %s: gauge%s %s %s no mouse areas to outline\n", layoutName.c_str(),
+                     panel.withoutAreas.size() == 1 ? "" : "s", someOf(panel.withoutAreas).c_str(),
+                     panel.withoutAreas.size() == 1 ? "has" : "have");
     for (std::size_t i = 0; i < panel.failures.size() && i < shownFailures; ++i)
         std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutName.c_str(), oneLine(panel.failures[i], 200).c_str());
     if (panel.failures.size() > shownFailures)

@@ -14,9 +14,9 @@ std::string markOf(const ServiceCall& call) {
     return event ? markOf(event->variable, call.args[1]) : "";
 }
 
-Hotspots::Hotspots(GaugeSession& session) {
+Hotspots::Hotspots(GaugeSession& session, bool sayWhenNone) {
     const MouseTable table = session.mouseTable();
-    if (table.areas.empty())
+    if (table.areas.empty() && sayWhenNone)
         std::fprintf(stderr, "gaugehost: %s has no mouse areas to outline\n",
                      userPath(session.module().path()).c_str());
     if (table.parent) parent_ = table.parent->box;

@@ -19,10 +19,12 @@ std::string markOf(const ServiceCall& call);
 class Hotspots {
 public:
     // Calls each area's handler once, with the area's own flags, to learn
-    // what it sends; says on stderr when the module has no mouse areas. Keeps
-    // copies of the boxes: it draws after the session has ended too.
-    explicit Hotspots(GaugeSession& session);
+    // what it sends; says on stderr when the module has no mouse areas, unless
+    // not `sayWhenNone`. Keeps copies of the boxes: it draws after the session
+    // has ended too.
+    explicit Hotspots(GaugeSession& session, bool sayWhenNone = true);
     void draw(Frame& frame, int scale) const;
+    bool outlinesNothing() const { return boxes_.empty(); }
 
 private:
     std::optional<panel::Box> parent_;

@@ -27,7 +27,7 @@ GaugeDrawing drawGauge(const std::string& path, const std::map<panel::u32, doubl
         session.services().variables = variables;
         session.start();
         drawing.frame = session.frame();
-        if (hotspots) drawing.hotspots.emplace(session);
+        if (hotspots) drawing.hotspots.emplace(session, false);
     } catch (const HostError& error) {
         failure = error.what();
         drawing.frame.reset();
@@ -71,6 +71,8 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
         std::string failure;
         gauges.push_back(drawGauge(modulePathIn(layoutPath, layout.gauges[i].module), variables, hotspots, failure));
         if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i + 1) + " not drawn: " + failure);
+        if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
+            drawing.withoutAreas.push_back(std::to_string(i + 1));
         const Frame* frame = gauges.back().frame ? &*gauges.back().frame : nullptr;
         width = std::max(width, ((long long)layout.gauges[i].x + (frame ? frame->width : missingGaugeSize)) * scale);
         height = std::max(height, ((long long)layout.gauges[i].y + (frame ? frame->height : missingGaugeSize)) * scale);

@@ -115,6 +115,26 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     EXPECT_EQ(panel.at(0, panel.height - 1), gaugehost::panelGround);     // below the speed tape
 }
 
+// Many gauges of a layout undrawn, or without mouse areas to outline, are
+// said in a few lines: the first few undrawn each, then how many more.
+TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
+    const std::string folder = scratchFolder(), layout = folder + "\\many.json", png = folder + "\\many.png";
+    gaugehost::Layout many;
+    for (int i = 0; i < 10; ++i)
+        many.gauges.push_back({.module = i < 5 ? gauge_test::modulePath("velmira") : "missing" + std::to_string(i) + ".gau",
+                               .x = 30 * i});
+    gaugehost::writeLayout(many, layout);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "--hotspots", "-o", png});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string name = "\"" + layout + "\": ";
+    EXPECT_EQ(run.err, "gaugehost: " + name + "gauges 1, 2, 3 and 2 more have no mouse areas to outline\n" +
+                           "gaugehost: warning: " + name + "gauge 6 not drawn: " + folder + "\\missing5.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 7 not drawn: " + folder + "\\missing6.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 8 not drawn: " + folder + "\\missing7.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "and 2 more gauges not drawn\n");
+    EXPECT_FALSE(readPng(png).pixels.empty());
+}
+
 // Each flap box is outlined over untouched artwork and carries, in its
 // top-right corner, its number and the detent it sends: the first box,
 // which lies over the 5TO label, reads "1 RET".
