@@ -18,8 +18,8 @@ inline constexpr long long largestPicturePixels = 64ll << 20;
 
 // Throws HostError, before anything of it is allocated, when a picture of
 // `width` x `height` pixels would hold more than largestPicturePixels:
-// "the sheet would be 6464 x 81608 pixels, more than the 64 Mi pixels a
-// picture may hold (8192 x 8192)".
+// "<what> would be 6472 x 81228 pixels, more than the 64 M pixels a picture
+// may hold (8192 x 8192)".
 void checkPictureSize(const std::string& what, long long width, long long height);
 
 // Each pixel as a `factor` x `factor` block; refused as checkPictureSize
