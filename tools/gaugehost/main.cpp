@@ -92,7 +92,7 @@ HostError unknownCommand(const std::string& name) {
     std::vector<std::string> names = {"help", "version"};
     for (const Command& command : commands) names.push_back(command.name);
     const std::string suggestion = closest(name, names);
-    return HostError("unknown command \"" + name + "\"" +
+    return HostError("unknown command " + userText(name) +
                      (suggestion.empty() ? " (gaugehost help lists them)" : "; did you mean " + suggestion + "?"));
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "core/user_text.h"
+
 namespace gaugehost {
 
 using namespace panel;
@@ -17,10 +19,13 @@ void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
             read.insert(binding->token);
     }
     std::set<u32> warned;
+    std::vector<std::string> unread;
     for (u32 token : tokens)
-        if (!read.count(token) && warned.insert(token).second)
-            std::fprintf(stderr, "gaugehost: no element of %s reads variable %lu\n",
-                         session.module().path().c_str(), static_cast<unsigned long>(token));
+        if (!read.count(token) && warned.insert(token).second) unread.push_back(std::to_string(token));
+    if (!unread.empty())
+        std::fprintf(stderr, "gaugehost: no element of %s reads variable%s %s\n",
+                     userPath(session.module().path()).c_str(), unread.size() == 1 ? "" : "s",
+                     someOf(unread).c_str());
 }
 
 std::vector<u32> settingTokens(const Arguments& arguments) {

@@ -10,10 +10,10 @@
 
 namespace gaugehost {
 
-// Evaluates the gauge's axes once, then warns on stderr of each token that
-// no axis binding names and no refreshVariable call the module has made so
-// far asked for ("no element of dist/velmira.gau reads variable 62"):
-// setting it changes nothing.
+// Evaluates the gauge's axes once, then warns in one line on stderr of the
+// tokens that no axis binding names and no refreshVariable call the module
+// has made so far asked for ("no element of "dist/velmira.gau" reads
+// variables 62, 63, 64 and 2 more"): setting them changes nothing.
 void warnUnread(GaugeSession& session, const std::vector<panel::u32>& tokens);
 
 // The tokens of every --set.

@@ -10,7 +10,7 @@
 #include "axes.h"
 #include "commands.h"
 #include "core/gauge_session.h"
-#include "core/host_error.h"
+#include "core/user_text.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"
@@ -101,7 +101,7 @@ struct Row {
 };
 
 void printText(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
-    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", path.c_str(), calls, runs);
+    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", oneLine(path).c_str(), calls, runs);
     std::printf("  %-50s %13s %13s %6s %9s %6s\n", "call", "per call (ns)", "baseline (ns)", "ratio", "services", "own");
     bool belowOne = false;
     for (const Row& row : rows) {
@@ -134,8 +134,8 @@ void printJson(const std::string& path, long long calls, const std::vector<Row>&
 int runBench(const Words& words) {
     Arguments arguments(words, {"--calls", "--set"}, {"--json"}, {"--set"});
     const std::string path = modulePath(arguments);
-    const long long calls = arguments.value("--calls") ? parseInteger(*arguments.value("--calls"), "--calls") : 2000000;
-    if (calls < 1000 || calls > 100000000) throw HostError("--calls must lie between 1000 and 100000000");
+    const auto callsText = arguments.value("--calls");
+    const long long calls = callsText ? parseInteger(*callsText, "--calls", 1000, 100000000) : 2000000;
 
     GaugeSession session(path);
     applySettings(arguments, session.services());

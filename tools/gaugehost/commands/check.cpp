@@ -8,6 +8,7 @@
 #include "core/check_run.h"
 #include "core/guard.h"
 #include "core/host_error.h"
+#include "core/user_text.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"
@@ -32,10 +33,14 @@ std::set<std::string> selectedRules(const Arguments& arguments) {
         for (const Rule& rule : checkRules()) selected.insert(rule.id);
         return selected;
     }
+    std::vector<std::string> unknown;
     for (const std::string& id : commaSeparated(*text)) {
-        if (!findRule(id)) throw HostError("--rules: unknown rule \"" + id + "\" (check --list-rules lists them)");
+        if (!findRule(id)) unknown.push_back(userText(id));
         selected.insert(id);
     }
+    if (!unknown.empty())
+        throw HostError("--rules: unknown rule" + std::string(unknown.size() == 1 ? " " : "s ") + someOf(unknown) +
+                        " (check --list-rules lists them)");
     return selected;
 }
 
@@ -85,8 +90,9 @@ void printText(const std::vector<ModuleReport>& reports) {
         total.notes += counts.notes;
         clean += !counts.faults;
         for (const Finding& finding : report.findings)
-            std::printf("%s: %s%s [%s]\n", report.path.c_str(), severityOf(finding) == Severity::Note ? "note: " : "",
-                        finding.message.c_str(), finding.check.c_str());
+            std::printf("%s\n", oneLine(report.path + ": " + (severityOf(finding) == Severity::Note ? "note: " : "") +
+                                        finding.message + " [" + finding.check + "]")
+                                    .c_str());
     }
     std::printf("checked %zu module%s: %zu clean, %zu with findings (%zu finding%s", reports.size(),
                 reports.size() == 1 ? "" : "s", clean, reports.size() - clean, total.faults, total.faults == 1 ? "" : "s");
@@ -106,7 +112,7 @@ int runCheck(const Words& words) {
     const auto timeoutText = arguments.value("--timeout");
     const double timeout = timeoutText ? parseReal(*timeoutText, "--timeout") : 2.0;
     if (!(timeout > 0 && timeout <= 600))
-        throw HostError("--timeout " + *timeoutText + " must be more than 0 and at most 600 seconds");
+        throw HostError("--timeout " + userText(*timeoutText) + " must be more than 0 and at most 600 seconds");
     const std::set<std::string> selected = selectedRules(arguments);
     std::vector<ModuleReport> reports = checkModules(arguments.positional, timeout);
     for (ModuleReport& report : reports)

@@ -8,7 +8,8 @@ namespace {
 
 const OptionHelp setOption{"--set VAR=VALUE",
                            "variable VAR (a number, 0x hex allowed) reads VALUE; the others read 0; repeatable"};
-const OptionHelp scaleOption{"--scale N", "each gauge pixel drawn as N x N pixels, 1..32 (default 1)"};
+const OptionHelp scaleOption{"--scale N", "each gauge pixel drawn as N x N pixels, 1..32 (default 1); the picture "
+                                          "may hold at most 64 M pixels (8192 x 8192), and a larger one is refused"};
 const OptionHelp hotspotsOption{"--hotspots", "outline each mouse area, numbered as inspect and click number them; a flap box also names the detent it sends"};
 const OptionHelp flightOption{"--flight F.csv --at T",
                               "set each variable the flight plays to its value at T seconds of the flight's own time "
@@ -56,11 +57,13 @@ const std::vector<CommandHelp>& commandHelps() {
          "[--set VAR=VALUE]... "
          "[--scale N] [--columns C] [--hotspots] -o FILE.png",
          "      A contact sheet of renders across variable N, each cell labelled with\n"
-         "      the variable and its value, in its unit where gaugehost knows it.\n",
+         "      the variable and its value, in its unit where gaugehost knows it (from\n"
+         "      1e9 up and below 0.0005 in exponent form: 1e+80). The sheet holds at\n"
+         "      most 64 M pixels: 400 cells of the speed tape fit up to --scale 11.\n",
          {{"--var N", "the variable swept (required)"},
           {"--from A --to B --frames K", "K values evenly from A to B, K 1..400"},
-          {"--values A,B,...", "the values themselves (instead of --from, --to and --frames)"},
-          {"--columns C", "cells a row, at least 1 (default 8)"},
+          {"--values A,B,...", "the values themselves, at most 400 (instead of --from, --to and --frames)"},
+          {"--columns C", "cells a row, 1..400 (default 8)"},
           flightOption, setOption, scaleOption, hotspotsOption, outputOption}},
         {"bench", "MODULE.gau [--calls N] [--set VAR=VALUE]... [--json]",
          "      Cost per call of each lifecycle routine, value callback (one row per\n"

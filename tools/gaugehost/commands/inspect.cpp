@@ -13,6 +13,7 @@
 #include "core/hotspots.h"
 #include "core/host_error.h"
 #include "core/image/version_block.h"
+#include "core/user_text.h"
 #include "options.h"
 
 namespace gaugehost {
@@ -256,7 +257,7 @@ int runInspect(const Words& words) {
     const Linkage& linkage = *module.linkage();
     const GaugeHeader& gauge = session.gauge();
 
-    std::printf("module %s\n", module.path().c_str());
+    std::printf("module %s\n", oneLine(module.path()).c_str());
     std::printf("Linkage at %s: moduleId %s  onModuleInit %s  onModuleDeinit %s", module.describe(&linkage).c_str(),
                 hex(linkage.moduleId).c_str(), module.describe(reinterpret_cast<const void*>(linkage.onModuleInit)).c_str(),
                 module.describe(reinterpret_cast<const void*>(linkage.onModuleDeinit)).c_str());

@@ -6,6 +6,7 @@
 
 #include "core/flight.h"
 #include "core/host_error.h"
+#include "core/user_text.h"
 #include "usage.h"
 
 namespace gaugehost {
@@ -29,9 +30,7 @@ void applySettings(const Arguments& arguments, HostServices& services) {
 int scaleOption(const Arguments& arguments) {
     auto text = arguments.value("--scale");
     if (!text) return 1;
-    const long long scale = parseInteger(*text, "--scale");
-    if (scale < 1 || scale > 32) throw HostError("--scale " + *text + " lies outside 1..32");
-    return int(scale);
+    return int(parseInteger(*text, "--scale", 1, 32));
 }
 
 std::string outputOption(const Arguments& arguments) {
@@ -40,10 +39,10 @@ std::string outputOption(const Arguments& arguments) {
     if (*path == "-") return *path;
     const DWORD attributes = GetFileAttributesA(path->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw HostError(*path + " is a folder; give a file name ending in .png");
+        throw HostError(userPath(*path) + " is a folder; give a file name ending in .png");
     const std::size_t dot = path->rfind('.');
     if (dot == std::string::npos || _stricmp(path->c_str() + dot, ".png"))
-        throw HostError(*path + ": the picture is a PNG; give a name ending in .png, or - for stdout");
+        throw HostError(userPath(*path) + ": the picture is a PNG; give a name ending in .png, or - for stdout");
     return *path;
 }
 

@@ -11,26 +11,38 @@
 #include "core/panel_frame.h"
 #include "core/png_file.h"
 #include "core/sheet.h"
+#include "core/user_text.h"
 #include "options.h"
 
 namespace gaugehost {
 
 namespace {
 
+// The gauges left undrawn that get a warning line each; one line counts the rest.
+constexpr std::size_t shownFailures = 3;
+
 // Writes the panel even when some gauges could not be drawn: each of those
 // is a warning line, and the exit status 1.
 int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
     const Layout layout = readLayout(layoutPath);
-    if (layout.gauges.empty()) throw HostError(layoutPath + ": the layout names no gauges");
+    if (layout.gauges.empty()) throw HostError(userPath(layoutPath) + ": the layout names no gauges");
     const int scale = arguments.value("--scale") ? scaleOption(arguments) : layout.zoom;
     const std::string output = outputOption(arguments);
 
     const PanelDrawing panel =
         drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
     writePng(panel.frame, output);
-    for (const std::string& failure : panel.failures)
-        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutPath.c_str(), failure.c_str());
+    const std::string layoutName = userPath(layoutPath);
+    if (!panel.withoutAreas.empty())
+        std::fprintf(stderr, "gaugehost: %s: gauge%s %s %s no mouse areas to outline\n", layoutName.c_str(),
+                     panel.withoutAreas.size() == 1 ? "" : "s", someOf(panel.withoutAreas).c_str(),
+                     panel.withoutAreas.size() == 1 ? "has" : "have");
+    for (std::size_t i = 0; i < panel.failures.size() && i < shownFailures; ++i)
+        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutName.c_str(), oneLine(panel.failures[i], 200).c_str());
+    if (panel.failures.size() > shownFailures)
+        std::fprintf(stderr, "gaugehost: warning: %s: and %zu more gauges not drawn\n", layoutName.c_str(),
+                     panel.failures.size() - shownFailures);
     return panel.failures.empty() ? 0 : 1;
 }
 

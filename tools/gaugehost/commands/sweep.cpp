@@ -12,20 +12,26 @@ namespace gaugehost {
 
 namespace {
 
+// The most cells a sheet has.
+constexpr long long largestSweep = 400;
+
 std::vector<double> sweptValues(const Arguments& arguments) {
     std::vector<double> values;
     if (auto list = arguments.value("--values")) {
         for (const char* range : {"--from", "--to", "--frames"})
             if (arguments.given(range))
                 throw HostError(std::string("--values and ") + range + " contradict each other: give the values, or a range");
-        for (const std::string& value : commaSeparated(*list)) values.push_back(parseReal(value, "--values entry"));
+        const std::vector<std::string> entries = commaSeparated(*list);
+        if (entries.size() > largestSweep)
+            throw HostError("--values gives " + std::to_string(entries.size()) + " values; a sweep has at most " +
+                            std::to_string(largestSweep));
+        for (const std::string& value : entries) values.push_back(parseReal(value, "--values entry"));
         return values;
     }
     auto from = arguments.value("--from"), to = arguments.value("--to"), frames = arguments.value("--frames");
     if (!from || !to || !frames) throw HostError("give --from A --to B --frames K, or --values A,B,...");
     const double a = parseReal(*from, "--from"), b = parseReal(*to, "--to");
-    const long long count = parseInteger(*frames, "--frames");
-    if (count < 1 || count > 400) throw HostError("--frames " + *frames + " lies outside 1..400");
+    const long long count = parseInteger(*frames, "--frames", 1, largestSweep);
     for (long long i = 0; i < count; ++i) values.push_back(count == 1 ? a : a + (b - a) * double(i) / double(count - 1));
     return values;
 }
@@ -42,11 +48,17 @@ int runSweep(const Words& words) {
     const panel::u32 token = parseWord(*var, "--var");
     const std::vector<double> values = sweptValues(arguments);
     const int scale = scaleOption(arguments);
-    const long long columns = arguments.value("--columns") ? parseInteger(*arguments.value("--columns"), "--columns") : 8;
-    if (columns < 1) throw HostError("--columns must be at least 1");
+    const auto columnsText = arguments.value("--columns");
+    const long long columns = columnsText ? parseInteger(*columnsText, "--columns", 1, largestSweep) : 8;
     const std::string output = outputOption(arguments);
 
     GaugeSession session(path);
+    // The sheet is refused, when too large, before any of the module's code runs.
+    std::vector<std::string> labels;
+    for (double value : values) labels.push_back(std::to_string(token) + " = " + describeValue(token, value));
+    const auto info = variableInfo(token);
+    ContactSheet sheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), std::move(labels),
+                       (long long)session.scene().width() * scale, (long long)session.scene().height() * scale, columns);
     applySettings(arguments, session.services());
     session.start();
     std::vector<panel::u32> tokens = settingTokens(arguments);
@@ -54,16 +66,14 @@ int runSweep(const Words& words) {
     warnUnread(session, tokens);
     const std::optional<Hotspots> hotspots =
         arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
-    std::vector<SheetCell> cells;
-    for (double value : values) {
-        session.services().variables[token] = value;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        session.services().variables[token] = values[i];
         guarded("onUpdate", session.gauge().routines.onUpdate);
         Frame frame = enlarge(session.frame(), scale);
         if (hotspots) hotspots->draw(frame, scale);
-        cells.push_back({std::move(frame), std::to_string(token) + " = " + describeValue(token, value)});
+        sheet.place(i, frame);
     }
-    const auto info = variableInfo(token);
-    writePng(contactSheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), cells, int(columns)), output);
+    writePng(sheet.picture(), output);
     return 0;
 }
 

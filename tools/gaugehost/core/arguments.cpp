@@ -43,7 +43,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
             known.insert(known.end(), flags.begin(), flags.end());
             if (valued.count("-o")) known.push_back("--output");
             const std::string suggestion = closest(name, known);
-            throw HostError("unknown option " + name + (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"));
+            throw HostError("unknown option " + userText(name) + (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sheet.h"
+#include "user_text.h"
 #include "variables.h"
 
 namespace gaugehost {
@@ -13,10 +14,14 @@ std::string markOf(const ServiceCall& call) {
     return event ? markOf(event->variable, call.args[1]) : "";
 }
 
-Hotspots::Hotspots(GaugeSession& session) : table_(session.mouseTable()) {
-    if (table_.areas.empty())
-        std::fprintf(stderr, "gaugehost: %s has no mouse areas to outline\n", session.module().path().c_str());
-    for (const MouseArea& area : table_.areas) {
+Hotspots::Hotspots(GaugeSession& session, bool sayWhenNone) {
+    const MouseTable table = session.mouseTable();
+    if (table.areas.empty() && sayWhenNone)
+        std::fprintf(stderr, "gaugehost: %s has no mouse areas to outline\n",
+                     userPath(session.module().path()).c_str());
+    if (table.parent) parent_ = table.parent->box;
+    for (const MouseArea& area : table.areas) {
+        boxes_.push_back(area.box);
         std::string label = std::to_string(area.entry);
         for (const ServiceCall& call : session.probe(area))
             if (const std::string mark = markOf(call); !mark.empty()) label += " " + mark;
@@ -24,6 +29,6 @@ Hotspots::Hotspots(GaugeSession& session) : table_(session.mouseTable()) {
     }
 }
 
-void Hotspots::draw(Frame& frame, int scale) const { outlineAreas(frame, table_, scale, labels_); }
+void Hotspots::draw(Frame& frame, int scale) const { outlineAreas(frame, parent_, boxes_, labels_, scale); }
 
 }  // namespace gaugehost

@@ -4,6 +4,7 @@
 // selects, whatever the artwork under it reads).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,16 @@ std::string markOf(const ServiceCall& call);
 class Hotspots {
 public:
     // Calls each area's handler once, with the area's own flags, to learn
-    // what it sends; says on stderr when the module has no mouse areas.
-    explicit Hotspots(GaugeSession& session);
+    // what it sends; says on stderr when the module has no mouse areas, unless
+    // not `sayWhenNone`. Keeps copies of the boxes: it draws after the session
+    // has ended too.
+    explicit Hotspots(GaugeSession& session, bool sayWhenNone = true);
     void draw(Frame& frame, int scale) const;
+    bool outlinesNothing() const { return boxes_.empty(); }
 
 private:
-    MouseTable table_;
+    std::optional<panel::Box> parent_;
+    std::vector<panel::Box> boxes_;
     std::vector<std::string> labels_;
 };
 

@@ -12,22 +12,27 @@ namespace gaugehost {
 
 namespace {
 
-constexpr long long largestPanelPixels = 64ll << 20;
+// One gauge as first drawn, at 1x: enlarged only when its turn comes to be
+// placed, so that no more than one enlarged frame is held beside the panel.
+struct GaugeDrawing {
+    std::optional<Frame> frame;         // none when it could not be drawn
+    std::optional<Hotspots> hotspots;
+};
 
-// The frame of one gauge, or none when it could not be drawn (`failure` says why).
-std::optional<Frame> gaugeFrame(const std::string& path, const std::map<panel::u32, double>& variables, int scale,
-                                bool hotspots, std::string& failure) {
+GaugeDrawing drawGauge(const std::string& path, const std::map<panel::u32, double>& variables, bool hotspots,
+                       std::string& failure) {
+    GaugeDrawing drawing;
     try {
         GaugeSession session(path);
         session.services().variables = variables;
         session.start();
-        Frame frame = enlarge(session.frame(), scale);
-        if (hotspots) Hotspots(session).draw(frame, scale);
-        return frame;
+        drawing.frame = session.frame();
+        if (hotspots) drawing.hotspots.emplace(session, false);
     } catch (const HostError& error) {
         failure = error.what();
-        return std::nullopt;
+        drawing.frame.reset();
     }
+    return drawing;
 }
 
 // A dark box with a red border and a red cross from corner to corner.
@@ -60,25 +65,27 @@ void placeOver(Frame& panel, const Frame& frame, int left, int top) {
 PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
                        const std::map<panel::u32, double>& variables, int scale, bool hotspots) {
     PanelDrawing drawing;
-    std::vector<Frame> frames;
+    std::vector<GaugeDrawing> gauges;
+    long long width = 1, height = 1;
     for (std::size_t i = 0; i < layout.gauges.size(); ++i) {
         std::string failure;
-        std::optional<Frame> frame =
-            gaugeFrame(modulePathIn(layoutPath, layout.gauges[i].module), variables, scale, hotspots, failure);
-        if (!frame) drawing.failures.push_back("gauge " + std::to_string(i + 1) + " not drawn: " + failure);
-        frames.push_back(frame ? std::move(*frame) : missingGauge(missingGaugeSize * scale));
+        gauges.push_back(drawGauge(modulePathIn(layoutPath, layout.gauges[i].module), variables, hotspots, failure));
+        if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i + 1) + " not drawn: " + failure);
+        if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
+            drawing.withoutAreas.push_back(std::to_string(i + 1));
+        const Frame* frame = gauges.back().frame ? &*gauges.back().frame : nullptr;
+        width = std::max(width, ((long long)layout.gauges[i].x + (frame ? frame->width : missingGaugeSize)) * scale);
+        height = std::max(height, ((long long)layout.gauges[i].y + (frame ? frame->height : missingGaugeSize)) * scale);
     }
-    long long width = 1, height = 1;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        width = std::max(width, (long long)layout.gauges[i].x * scale + frames[i].width);
-        height = std::max(height, (long long)layout.gauges[i].y * scale + frames[i].height);
-    }
-    if (width * height > largestPanelPixels)
-        throw HostError("the panel would be " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels at scale " + std::to_string(scale) + ", too large to draw");
+    checkPictureSize("the panel at scale " + std::to_string(scale), width, height);
     drawing.frame = Frame(int(width), int(height), panelGround);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        placeOver(drawing.frame, frames[i], layout.gauges[i].x * scale, layout.gauges[i].y * scale);
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        GaugeDrawing& gauge = gauges[i];
+        Frame frame = gauge.frame ? enlarge(*gauge.frame, scale) : missingGauge(missingGaugeSize * scale);
+        if (gauge.hotspots) gauge.hotspots->draw(frame, scale);
+        gauge.frame.reset();
+        placeOver(drawing.frame, frame, layout.gauges[i].x * scale, layout.gauges[i].y * scale);
+    }
     return drawing;
 }
 

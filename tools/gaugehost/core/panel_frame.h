@@ -22,6 +22,8 @@ struct PanelDrawing {
     Frame frame;
     // "gauge 2 not drawn: <why>", one per gauge left as a box.
     std::vector<std::string> failures;
+    // With hotspots, the numbers of the gauges drawn that have no mouse areas ("2").
+    std::vector<std::string> withoutAreas;
 };
 
 // Draws the gauges of the layout read from `layoutPath` enlarged by `scale`,

@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include "host_error.h"
+#include "sheet.h"
 
 namespace gaugehost {
 
@@ -23,6 +24,8 @@ void append(void* context, void* data, int size) {
 }  // namespace
 
 void writePng(const Frame& frame, const std::string& path) {
+    // The encoder counts the picture's bytes in an int.
+    checkPictureSize("the picture", frame.width, frame.height);
     std::vector<unsigned char> bytes;
     if (!stbi_write_png_to_func(append, &bytes, frame.width, frame.height, 4, frame.pixels.data(), frame.width * 4))
         throw HostError(path + ": the frame could not be encoded");

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host_error.h"
 #include "label_font.h"
 
 namespace gaugehost {
 
 namespace {
+
+constexpr Rgba sheetGround{40, 40, 44, 255}, sheetInk{230, 230, 230, 255};
 
 void tint(Rgba& pixel, Rgba colour, int alpha) {
     auto mix = [&](std::uint8_t under, std::uint8_t over) {
@@ -21,7 +24,15 @@ void tint(Rgba& pixel, Rgba colour, int alpha) {
 
 }  // namespace
 
+void checkPictureSize(const std::string& what, long long width, long long height) {
+    if (width * height > largestPicturePixels)
+        throw HostError(what + " would be " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, more than the 64 M pixels a picture may hold (8192 x 8192)");
+}
+
 Frame enlarge(const Frame& frame, int factor) {
+    checkPictureSize("the gauge at scale " + std::to_string(factor), (long long)frame.width * factor,
+                     (long long)frame.height * factor);
     Frame large(frame.width * factor, frame.height * factor, Rgba{});
     for (int row = 0; row < large.height; ++row)
         for (int column = 0; column < large.width; ++column)
@@ -29,7 +40,8 @@ Frame enlarge(const Frame& frame, int factor) {
     return large;
 }
 
-void outlineAreas(Frame& frame, const MouseTable& table, int factor, const std::vector<std::string>& labels) {
+void outlineAreas(Frame& frame, const std::optional<panel::Box>& parent, const std::vector<panel::Box>& boxes,
+                  const std::vector<std::string>& labels, int factor) {
     auto outline = [&](const panel::Box& box, Rgba colour) {
         // In 64 bits: a module's box may lie anywhere a 32-bit word can say.
         using Wide = std::int64_t;
@@ -40,13 +52,10 @@ void outlineAreas(Frame& frame, const MouseTable& table, int factor, const std::
                 if (row == top || row == bottom || column == left || column == right)
                     frame.at(int(column), int(row)) = colour;
     };
-    if (table.parent) {
-        const panel::Box& box = table.parent->box;
-        if (box.x | box.y | box.width | box.height) outline(box, Rgba{0, 255, 255, 255});
-    }
+    if (parent && (parent->x | parent->y | parent->width | parent->height)) outline(*parent, Rgba{0, 255, 255, 255});
     constexpr Rgba yellow{255, 230, 0, 255}, backing{0, 0, 0, 255};
-    for (std::size_t i = 0; i < table.areas.size(); ++i) {
-        const panel::Box& box = table.areas[i].box;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const panel::Box& box = boxes[i];
         outline(box, yellow);
         if (i >= labels.size()) continue;
         // Small enough to sit beside the artwork of a narrow box; on a dark
@@ -85,33 +94,37 @@ void drawLabel(Frame& frame, const std::string& text, int left, int top, Rgba in
     }
 }
 
-Frame contactSheet(const std::string& title, const std::vector<SheetCell>& cells, int columns) {
-    constexpr int margin = sheetMargin;
-    constexpr Rgba ground{40, 40, 44, 255}, ink{230, 230, 230, 255};
-    int cellWidth = 0, cellHeight = 0;
-    for (const SheetCell& cell : cells) {
-        cellWidth = std::max({cellWidth, cell.frame.width, labelWidth(cell.label)});
-        cellHeight = std::max(cellHeight, cell.frame.height);
-    }
-    cellHeight += margin / 2 + labelHeight;
-    columns = std::max(1, std::min(columns, int(cells.size())));
-    const int rows = (int(cells.size()) + columns - 1) / columns;
-    Frame sheet(std::max(margin + columns * (cellWidth + margin), 2 * margin + labelWidth(title)),
-                margin + titleHeight + rows * (cellHeight + margin), ground);
-    drawLabel(sheet, title, margin, margin, ink);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const int left = margin + int(i) % columns * (cellWidth + margin);
-        const int top = margin + titleHeight + int(i) / columns * (cellHeight + margin);
-        const Frame& frame = cells[i].frame;
-        for (int row = 0; row < frame.height; ++row)
-            for (int column = 0; column < frame.width; ++column) {
-                const Rgba& pixel = frame.at(column, row);
-                if (pixel.a) tint(sheet.at(left + (cellWidth - frame.width) / 2 + column, top + row), pixel, pixel.a);
-            }
-        drawLabel(sheet, cells[i].label, left + (cellWidth - labelWidth(cells[i].label)) / 2,
-                  top + cellHeight - labelHeight, ink);
-    }
-    return sheet;
+ContactSheet::ContactSheet(const std::string& title, std::vector<std::string> labels, long long frameWidth,
+                           long long frameHeight, long long columns)
+    : labels_(std::move(labels)) {
+    checkPictureSize("each cell", frameWidth, frameHeight);
+    frameWidth_ = cellWidth_ = int(frameWidth);
+    frameHeight_ = int(frameHeight);
+    cellHeight_ = frameHeight_ + sheetMargin / 2 + labelHeight;
+    for (const std::string& label : labels_) cellWidth_ = std::max(cellWidth_, labelWidth(label));
+    columns_ = int(std::max(1ll, std::min(columns, (long long)labels_.size())));
+    const long long rows = ((long long)labels_.size() + columns_ - 1) / columns_;
+    const long long width = std::max(sheetMargin + (long long)columns_ * (cellWidth_ + sheetMargin),
+                                     2ll * sheetMargin + labelWidth(title));
+    const long long height = sheetMargin + titleHeight + rows * (cellHeight_ + sheetMargin);
+    checkPictureSize("the sheet of " + std::to_string(labels_.size()) + " cells of " + std::to_string(frameWidth) +
+                         " x " + std::to_string(frameHeight) + " pixels",
+                     width, height);
+    sheet_ = Frame(int(width), int(height), sheetGround);
+    drawLabel(sheet_, title, sheetMargin, sheetMargin, sheetInk);
+}
+
+void ContactSheet::place(std::size_t index, const Frame& frame) {
+    const int left = sheetMargin + int(index) % columns_ * (cellWidth_ + sheetMargin);
+    const int top = sheetMargin + titleHeight + int(index) / columns_ * (cellHeight_ + sheetMargin);
+    const int frameLeft = left + (cellWidth_ - frameWidth_) / 2;
+    for (int row = 0; row < std::min(frame.height, frameHeight_); ++row)
+        for (int column = 0; column < std::min(frame.width, frameWidth_); ++column) {
+            const Rgba& pixel = frame.at(column, row);
+            if (pixel.a) tint(sheet_.at(frameLeft + column, top + row), pixel, pixel.a);
+        }
+    const std::string& label = labels_[index];
+    drawLabel(sheet_, label, left + (cellWidth_ - labelWidth(label)) / 2, top + cellHeight_ - labelHeight, sheetInk);
 }
 
 }  // namespace gaugehost

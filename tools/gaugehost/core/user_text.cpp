@@ -64,6 +64,12 @@ std::string userText(std::string_view text, std::size_t limit) {
     return "\"" + escapedText(text, limit, true) + "\"";
 }
 
+std::string userPath(std::string_view path) {
+    // Room for the folders around the file's name.
+    constexpr std::size_t limit = 80;
+    return "\"" + oneLine(path, limit) + "\"";
+}
+
 std::string oneLine(std::string_view message, std::size_t limit) {
     return escapes(message, limit, true, false);
 }

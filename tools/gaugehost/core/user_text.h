@@ -17,6 +17,11 @@ constexpr std::size_t quotedTextLimit = 40;
 // (\", \\, \xNN): "9999…", "100\x1B[2J".
 std::string userText(std::string_view text, std::size_t limit = quotedTextLimit);
 
+// A file's path as a message shows it: in double quotes, cut to 80
+// characters with "…", control bytes and bytes that are not UTF-8 escaped,
+// but its backslashes kept as they are ("C:\gauges\velmira.gau").
+std::string userPath(std::string_view path);
+
 // The same escapes without the quotes: valid UTF-8 is kept when
 // `keepUtf8`, otherwise every byte outside printable ASCII is escaped.
 std::string escapedText(std::string_view text, std::size_t limit, bool keepUtf8);

@@ -1,5 +1,6 @@
 #include "variables.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,12 @@ namespace gaugehost {
 
 std::string formatValue(double value) {
     char text[64];
+    // Large and tiny values in exponent form, so that the text stays short.
+    const double size = std::fabs(value);
+    if (size >= 1e9 || (size > 0 && size < 5e-4)) {
+        std::snprintf(text, sizeof text, "%.4g", value);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%.3f", value);
     std::string label = text;
     while (label.back() == '0') label.pop_back();

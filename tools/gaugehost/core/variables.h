@@ -44,7 +44,9 @@ std::optional<EventInfo> eventInfo(panel::u32 event);
 // The name a gauge gives `value` of `token` ("RET"), or empty.
 std::string markOf(panel::u32 token, double value);
 
-// 304.8, 16382, -12.5: a value with at most three decimals, no trailing zeros.
+// 304.8, 16382, -12.5: a value with at most three decimals, no trailing
+// zeros; from 1e9 up, and below 0.0005, four digits and an exponent
+// (1e+80, -2.5e-07).
 std::string formatValue(double value);
 
 // "304.8 m (1000 ft)", "16383", "250": the value in its unit where known.

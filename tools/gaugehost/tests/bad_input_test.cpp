@@ -37,48 +37,115 @@ protected:
         writeFile(folder + "\\sixty_four.gau", sixtyFourBitDll());
         writeFile(folder + "\\bad.csv", "time,61\n0,100\n1,abc\n");
         writeFile(folder + "\\bad.json", "{\"gauges\": [],\n \"zom\": 2}\n");
+        // Thirty speed tapes, six a row, each 700 gauge pixels from the next:
+        // a panel of 3525 x 2850 gauge pixels.
+        std::string velmira;
+        for (char c : gauge_test::modulePath("velmira")) velmira += c == '\\' ? "\\\\" : std::string(1, c);
+        std::string thirty = "{\"gauges\": [";
+        for (int i = 0; i < 30; ++i)
+            thirty += std::string(i ? ", " : "") + "{\"module\": \"" + velmira + "\", \"x\": " + std::to_string(i % 6 * 700) +
+                      ", \"y\": " + std::to_string(i / 6 * 700) + "}";
+        writeFile(folder + "\\thirty.json", thirty + "]}\n");
     }
     static std::string folder;
 };
 std::string BadInput::folder;
 
-TEST_F(BadInput, EachGetsOneLineAndANonZeroExitAndLeavesNoPng) {
-    const std::string velmira = gauge_test::modulePath("velmira");
+// The longest value a Windows command line can carry beside the rest of it.
+constexpr std::size_t longValue = 30000;
+// A line a terminal shows whole.
+constexpr std::size_t longestLine = 300;
+
+TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
+    const std::string velmira = gauge_test::modulePath("velmira"), flaps = gauge_test::modulePath("VE3q3.MORLA");
     const std::string png = folder + "\\out.png";
+    std::string manyRules = "r0";
+    for (int i = 1; i < 3000; ++i) manyRules += ",r" + std::to_string(i);
+    std::string manyValues = "0";
+    for (int i = 1; i < 401; ++i) manyValues += ",0";
+    const std::string clearScreen = "\x1B[2J";
     const struct {
         std::vector<std::string> arguments;
-        const char* message;
+        int exitCode;
+        std::string message;
     } cases[] = {
-        {{"render", folder + "\\missing.gau", "-o", png}, "missing.gau: no such file"},
-        {{"render", folder + "\\not_a_dll.gau", "-o", png}, "not_a_dll.gau: not a Windows DLL"},
-        {{"render", folder + "\\sixty_four.gau", "-o", png}, "a 64-bit (x86-64) DLL; the host loads only 32-bit modules"},
-        {{"inspect", fixturePath("no_exports")}, "does not export ImportTable and Linkage by name: not a gauge module"},
-        {{"render", velmira, "--set", "61", "-o", png}, "malformed --set \"61\""},
-        {{"render", velmira, "--set", "speed=250", "-o", png}, "--set VAR \"speed\" is not a whole number"},
-        {{"render", velmira, "--set", "61=fast", "-o", png}, "--set VALUE \"fast\" is not a number"},
-        {{"click", velmira, "25", "10"}, "(25, 10) lies outside the gauge's 25 x 50 pixels"},
-        {{"click", velmira, "-1", "10"}, "(-1, 10) lies outside the gauge's 25 x 50 pixels"},
-        {{"render", velmira, "-o", folder + "\\no such folder\\out.png"}, "out.png: cannot be written"},
-        {{"render", fixturePath("crashing_update"), "-o", png}, "onUpdate crashed: access violation (0xC0000005)"},
-        {{"render", fixturePath("jumps_to_null"), "-o", png},
+        // files that are no gauge module
+        {{"render", folder + "\\missing.gau", "-o", png}, 2, "missing.gau: no such file"},
+        {{"render", folder + "\\not_a_dll.gau", "-o", png}, 2, "not_a_dll.gau: not a Windows DLL"},
+        {{"render", folder + "\\sixty_four.gau", "-o", png}, 2, "a 64-bit (x86-64) DLL; the host loads only 32-bit modules"},
+        {{"inspect", fixturePath("no_exports")}, 2, "does not export ImportTable and Linkage by name: not a gauge module"},
+        {{"render", "vel" + clearScreen + ".gau", "-o", png}, 2, "vel\\x1B[2J.gau: no such file"},
+        // variables and their values
+        {{"render", velmira, "--set", "61", "-o", png}, 2, "malformed --set \"61\""},
+        {{"render", velmira, "--set", "speed=250", "-o", png}, 2, "--set VAR \"speed\" is not a whole number"},
+        {{"render", velmira, "--set", "61=fast", "-o", png}, 2, "--set VALUE \"fast\" is not a number"},
+        {{"render", velmira, "--set", "61=100" + clearScreen, "-o", png}, 2, "--set VALUE \"100\\x1B[2J\" is not a number"},
+        {{"render", velmira, "--set", "61=" + std::string(longValue, '9'), "-o", png}, 2,
+         "--set VALUE \"" + std::string(40, '9') + "…\" is not a number"},
+        {{"render", velmira, "--set", "4294967296=1", "-o", png}, 2,
+         "--set VAR \"4294967296\" is not a 32-bit word (0 to 0xFFFFFFFF)"},
+        {{"sweep", velmira, "--var", "4294967296", "--values", "1", "-o", png}, 2,
+         "--var \"4294967296\" is not a 32-bit word"},
+        {{"sweep", velmira, "--var", "61", "--values", "1,2" + clearScreen, "-o", png}, 2,
+         "--values entry \"2\\x1B[2J\" is not a number"},
+        {{"sweep", velmira, "--var", "61", "--values", "1", "--columns", "99999999999", "-o", png}, 2,
+         "--columns \"99999999999\" is out of range (1 to 400)"},
+        {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "1", "--frames", "401", "-o", png}, 2,
+         "--frames \"401\" is out of range (1 to 400)"},
+        {{"sweep", velmira, "--var", "61", "--values", manyValues, "-o", png}, 2,
+         "--values gives 401 values; a sweep has at most 400"},
+        // sizes within each option's range whose picture is too large to hold
+        {{"sweep", velmira, "--var", "61", "--from", "0", "--to", "100", "--frames", "400", "--scale", "32", "--set",
+          "62=1", "-o", png},
+         2,
+         "the sheet of 400 cells of 800 x 1600 pixels would be 6472 x 81228 pixels, more than the 64 M pixels"},
+        {{"render", "--layout", folder + "\\thirty.json", "--scale", "32", "-o", png}, 2,
+         "the panel at scale 32 would be 112800 x 91200 pixels, more than the 64 M pixels"},
+        {{"render", velmira, "--scale", "33", "-o", png}, 2, "--scale \"33\" is out of range (1 to 32)"},
+        // clicks
+        {{"click", velmira, "25", "10"}, 2, "(25, 10) lies outside the gauge's 25 x 50 pixels"},
+        {{"click", velmira, "-1", "10"}, 2, "(-1, 10) lies outside the gauge's 25 x 50 pixels"},
+        {{"click", flaps, "4294967316", "80"}, 2, "X \"4294967316\" is out of range (-2147483648 to 2147483647)"},
+        {{"click", flaps, "20", "80", "--flags", "4294967296"}, 2, "--flags \"4294967296\" is not a 32-bit word"},
+        {{"click", flaps, "20", "80", "--flags", "1" + clearScreen}, 2, "--flags \"1\\x1B[2J\" is not a whole number"},
+        // options and commands
+        {{"render", velmira, "--" + std::string(longValue, 'x'), "-o", png}, 2,
+         "unknown option \"--" + std::string(38, 'x') + "…\""},
+        {{"render", velmira, "--sc" + clearScreen + "ale", "3", "-o", png}, 2, "unknown option \"--sc\\x1B[2Jale\""},
+        {{"rend" + clearScreen + "er"}, 2, "unknown command \"rend\\x1B[2Jer\""},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"check", velmira, "--rules", "crash" + clearScreen}, 2, "--rules: unknown rule \"crash\\x1B[2J\""},
+        {{"check", velmira, "--rules", manyRules}, 2, "--rules: unknown rules \"r0\", \"r1\", \"r2\" and 2997 more"},
+        {{"check", velmira, "--timeout", "1" + clearScreen}, 2, "--timeout \"1\\x1B[2J\" is not a number"},
+        {{"bench", velmira, "--calls", "99999999999999999999"}, 2, "--calls \"99999999999999999999\" is not a whole number"},
+        {{"render", velmira, "-o", folder + "\\no such folder\\out.png"}, 2, "out.png: cannot be written"},
+        {{"render", velmira, "-o", "out" + clearScreen + ".jpg"}, 2, "\"out\\x1B[2J.jpg\": the picture is a PNG"},
+        {{"render", velmira}, 2, "-o FILE.png is required"},
+        // module code that fails
+        {{"render", fixturePath("crashing_update"), "-o", png}, 3, "onUpdate crashed: access violation (0xC0000005)"},
+        {{"render", fixturePath("jumps_to_null"), "-o", png}, 3,
          "onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image"},
-        {{"render", fixturePath("wrecks_stack"), "-o", png}, "onUpdate ended the process without a report, exit status 0x"},
-        {{"render", velmira}, "-o FILE.png is required"},
-        {{"frobnicate"}, "unknown command \"frobnicate\""},
-        {{"render", velmira, "--flight", folder + "\\bad.csv", "--at", "1", "-o", png},
+        {{"render", fixturePath("wrecks_stack"), "-o", png}, 3, "onUpdate ended the process without a report, exit status 0x"},
+        // files the command reads
+        {{"render", velmira, "--flight", folder + "\\bad.csv", "--at", "1", "-o", png}, 2,
          "bad.csv:3: column 2 (61): \"abc\" is not a number"},
-        {{"render", velmira, "--at", "1", "-o", png}, "--flight FILE.csv and --at SECONDS go together"},
-        {{"render", "--layout", folder + "\\bad.json", "-o", png}, "bad.json:2: unknown key \"zom\""},
-        {{"render", "--layout", folder + "\\bad.json", velmira, "-o", png}, "a module or --layout, not both"},
+        {{"render", velmira, "--at", "1", "-o", png}, 2, "--flight FILE.csv and --at SECONDS go together"},
+        {{"render", "--layout", folder + "\\bad.json", "-o", png}, 2, "bad.json:2: unknown key \"zom\""},
+        {{"render", "--layout", folder + "\\bad.json", velmira, "-o", png}, 2, "a module or --layout, not both"},
     };
     for (const auto& c : cases) {
         std::remove(png.c_str());
         const ProgramRun run = runGaugehost(c.arguments, 30);
-        const std::string what = c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+        std::string what;
+        for (const std::string& argument : c.arguments) what += " " + argument.substr(0, 60);
         ASSERT_TRUE(run.finished) << what;
-        EXPECT_NE(run.exitCode, 0) << what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << what << ": " << run.out;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+        EXPECT_LT(run.err.size(), longestLine) << what << ": " << run.err;
+        EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end() - !run.err.empty(),
+                                 [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+            << what << ": " << run.err;
         EXPECT_EQ(run.err.rfind("gaugehost: ", 0), 0u) << what << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": " << run.err;
         EXPECT_EQ(GetFileAttributesA(png.c_str()), INVALID_FILE_ATTRIBUTES) << what << " left " << png;
@@ -103,7 +170,7 @@ TEST_F(BadInput, CheckRefusesWhatIsNoPeFileAndReportsDamagedOnesAsFindings) {
 TEST_F(BadInput, TimeoutOutsideItsLimitsIsNamedWithItsValue) {
     const ProgramRun run = runGaugehost({"check", "--timeout", "700", gauge_test::modulePath("velmira")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "gaugehost: --timeout 700 must be more than 0 and at most 600 seconds\n");
+    EXPECT_EQ(run.err, "gaugehost: --timeout \"700\" must be more than 0 and at most 600 seconds\n");
 }
 
 }  // namespace

@@ -115,6 +115,26 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     EXPECT_EQ(panel.at(0, panel.height - 1), gaugehost::panelGround);     // below the speed tape
 }
 
+// Many gauges of a layout undrawn, or without mouse areas to outline, are
+// said in a few lines: the first few undrawn each, then how many more.
+TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
+    const std::string folder = scratchFolder(), layout = folder + "\\many.json", png = folder + "\\many.png";
+    gaugehost::Layout many;
+    for (int i = 0; i < 10; ++i)
+        many.gauges.push_back({.module = i < 5 ? gauge_test::modulePath("velmira") : "missing" + std::to_string(i) + ".gau",
+                               .x = 30 * i});
+    gaugehost::writeLayout(many, layout);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "--hotspots", "-o", png});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string name = "\"" + layout + "\": ";
+    EXPECT_EQ(run.err, "gaugehost: " + name + "gauges 1, 2, 3 and 2 more have no mouse areas to outline\n" +
+                           "gaugehost: warning: " + name + "gauge 6 not drawn: " + folder + "\\missing5.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 7 not drawn: " + folder + "\\missing6.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 8 not drawn: " + folder + "\\missing7.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "and 2 more gauges not drawn\n");
+    EXPECT_FALSE(readPng(png).pixels.empty());
+}
+
 // Each flap box is outlined over untouched artwork and carries, in its
 // top-right corner, its number and the detent it sends: the first box,
 // which lies over the 5TO label, reads "1 RET".
@@ -153,12 +173,28 @@ TEST(Render, HotspotsOutlineAndLabelEachBoxOverUntintedArtwork) {
 // A character the label font lacks is drawn as a space: every name, unit
 // and mark the labels use has its glyph.
 TEST(Render, LabelFontHasEveryCharacterTheLabelsUse) {
-    std::string text = "variable 0123456789 = -.,:()/";
+    std::string text = "variable 0123456789 = -.,:()/ e+";
     for (const gaugehost::VariableInfo& info : gaugehost::knownVariables()) {
         text += info.name + info.unit + info.otherUnit;
         for (const auto& mark : info.marks) text += mark.second;
     }
     for (char symbol : text) EXPECT_NE(gaugehost::glyphOf(symbol), nullptr) << "'" << symbol << "'";
+}
+
+// A cell's label stays short whatever the value: from 1e9 up and below
+// 0.0005 four digits and an exponent, otherwise at most three decimals.
+TEST(Sweep, LabelsShowLargeAndTinyValuesShort) {
+    const struct {
+        panel::u32 token;
+        double value;
+        const char* label;
+    } cases[] = {
+        {61, 1e80, "1e+80"},          {61, -2.5e12, "-2.5e+12"},   {61, 999999999.5, "999999999.5"},
+        {61, 1e9, "1e+09"},           {61, 0.0004, "0.0004"},      {61, 0.0005, "0.001"},
+        {61, 0, "0"},                 {61, -1e-300, "-1e-300"},    {73, 1e80, "1e+80 m (3.281e+80 ft)"},
+        {73, 304.8, "304.8 m (1000 ft)"}, {61, 1.7976931348623157e308, "1.798e+308"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gaugehost::describeValue(c.token, c.value), c.label) << c.value;
 }
 
 TEST(Bench, TimesEveryRoutineAndCallbackAndTheFrameRate) {
