@@ -11,14 +11,15 @@
 #include "core/panel_frame.h"
 #include "core/png_file.h"
 #include "core/sheet.h"
+#include "core/user_text.h"
 #include "options.h"
 
 namespace gaugehost {
 
 namespace {
 
-// Writes the panel even when some gauges could not be drawn: each of those
-// is a warning line, and the exit status 1.
+// Writes the panel even when some gauges could not be drawn: the first few
+// of those are a warning line each, and the exit status 1.
 int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
     const Layout layout = readLayout(layoutPath);
@@ -29,8 +30,13 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     const PanelDrawing panel =
         drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
     writePng(panel.frame, output);
-    for (const std::string& failure : panel.failures)
-        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutPath.c_str(), failure.c_str());
+    // A few warnings tell what is wrong; the rest are counted.
+    constexpr std::size_t shownFailures = 5;
+    for (std::size_t i = 0; i < panel.failures.size() && i < shownFailures; ++i)
+        std::fprintf(stderr, "gaugehost: warning: %s\n", oneLine(layoutPath + ": " + panel.failures[i], 300).c_str());
+    if (panel.failures.size() > shownFailures)
+        std::fprintf(stderr, "gaugehost: warning: %s: and %zu more gauges not drawn\n", oneLine(layoutPath, 200).c_str(),
+                     panel.failures.size() - shownFailures);
     return panel.failures.empty() ? 0 : 1;
 }
 

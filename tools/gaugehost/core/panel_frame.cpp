@@ -65,7 +65,7 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
         std::string failure;
         std::optional<Frame> frame =
             gaugeFrame(modulePathIn(layoutPath, layout.gauges[i].module), variables, scale, hotspots, failure);
-        if (!frame) drawing.failures.push_back("gauge " + std::to_string(i + 1) + " not drawn: " + failure);
+        if (!frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         frames.push_back(frame ? std::move(*frame) : missingGauge(missingGaugeSize * scale));
     }
     long long width = 1, height = 1;

@@ -1,11 +1,13 @@
 #include "variables.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "arguments.h"
 #include "host_error.h"
+#include "user_text.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -32,19 +34,21 @@ const std::vector<VariableInfo>& knownVariables() {
 }
 
 std::vector<VariableInfo> loadVariables(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw HostError("cannot read " + path);
+    const std::string text = readWholeFile(path, largestVariablesFile, "variables");
+    const std::vector<std::string_view> lines = linesOf(text);
     std::vector<VariableInfo> variables;
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string where = path + ":" + std::to_string(index + 1);
+        // The name and unit reach the page as text: only UTF-8 without control bytes.
+        const std::string line(lines[index]);
+        if (!isUtf8(line)) throw HostError(where + ": not UTF-8 text: " + userText(line));
+        if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }))
+            throw HostError(where + ": holds a control byte: " + userText(line));
         std::istringstream words(line);
         std::string token, low, high, unit, name;
         if (!(words >> token) || token.front() == '#') continue;
         words >> low >> high >> unit;
         std::getline(words >> std::ws, name);
-        const std::string where = path + ":" + std::to_string(number);
         if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
         variables.push_back({.token = parseWord(token, where + ": TOKEN"), .name = name, .unit = unit == "-" ? "" : unit,
                              .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});

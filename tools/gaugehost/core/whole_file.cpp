@@ -1,5 +1,8 @@
 #include "whole_file.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "core/host_error.h"
@@ -7,7 +10,32 @@
 namespace gaugehost {
 
 std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    return std::filesystem::path(wideOf(utf8));
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+std::wstring wideOf(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
 }
 
 std::string sizeInWords(std::size_t bytes) {
@@ -21,7 +49,7 @@ std::string readWholeFile(const std::string& path, std::size_t limit, const std:
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) throw HostError(path + ": a folder, not a " + what + " file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw HostError(path + ": cannot be opened");
+    if (!in) throw HostError(path + (std::filesystem::exists(file, error) ? ": cannot be opened" : ": no such file"));
     std::string bytes;
     char chunk[1 << 16];
     while (in && bytes.size() <= limit) {

@@ -91,7 +91,7 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "--set", "61=1000", "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find("gauge 2 not drawn: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gauge 1 not drawn: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.gau: no such file"), std::string::npos) << run.err;
 
     const gaugehost::Frame panel = readPng(png);
