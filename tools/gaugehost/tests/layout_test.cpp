@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/host_error.h"
+#include <windows.h>
+
+#include <algorithm>
+
 #include "core/layout.h"
+#include "core/whole_file.h"
+#include "gauge_module.h"
 #include "program_run.h"
 
 namespace gaugehost_test {
@@ -31,8 +37,7 @@ TEST(Layout, WrittenAndReadBackIsTheSameLayout) {
 
 TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
     const struct {
-        const char* text;
-        const char* message;
+        std::string text, message;
     } cases[] = {
         {"", "p.json:1: not JSON"},
         {"{\"gauges\": [\n  {\"module\": \"a.gau\",}\n]}", "p.json:2: not JSON"},
@@ -44,7 +49,14 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
         {"{\"gauges\": [],\n \"gauges\": []}", "p.json:2: \"gauges\" is given twice"},
         {"{\"gauges\": {}}", "p.json:1: \"gauges\" is a list"},
         {"{\"gauges\": [\n 1]}", "p.json:2: each gauge is an object"},
-        {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 1 names no \"module\""},
+        {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 0 names no \"module\""},
+        {"{\"gauges\": [\n {\"module\": \"velmira.gau\\u0000.txt\"}]}",
+         "p.json:2: \"module\" \"velmira.gau\\x00.txt\" holds a control byte"},
+        {"{\"gauges\": [{\"module\": \"a\\u001B[2J.gau\"}]}", "p.json:1: \"module\" \"a\\x1B[2J.gau\" holds a control byte"},
+        {"{\"gauges\": [{\"module\": \"" + std::string(2000, 'm') + "\"}]}",
+         "p.json:1: \"module\" \"" + std::string(40, 'm') + "…\" is longer than a file name may be (1024 bytes)"},
+        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}", "p.json:1: unknown key \"" + std::string(40, 'k') + "…\" ("},
+        {"{\"gauges\": [{\"module\": \"\xC3\"}]}", "p.json:1: not JSON"},
         {"{\"gauges\": [\n {\"module\": 5}]}", "p.json:2: \"module\" is a file name in quotes"},
         {"{\"gauges\": [\n {\"module\": \"\"}]}", "p.json:2: \"module\" is empty"},
         {"{\"gauges\": [\n {\"module\": \"a.gau\",\n  \"x\": -3}]}",
@@ -62,6 +74,40 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+// A layout names its modules in UTF-8, and they are found by that name
+// whatever the system's code page; a file that never ends is refused at the
+// layout's size limit.
+TEST(Layout, ModulesNamedOutsideAsciiAreFoundAndDrawn) {
+    const std::string folder = scratchFolder() + "\\p\xC3\xA4nel", layout = folder + "\\\xC3\xBC.json";
+    const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
+    CreateDirectoryW(gaugehost::wideOf(folder).c_str(), nullptr);
+    writeFile(folder + "\\" + module, readFile(gauge_test::modulePath("velmira")));
+    gaugehost::writeLayout({.gauges = {{.module = module}}}, layout);
+    EXPECT_EQ(gaugehost::readLayout(layout).gauges.at(0).module, module);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(readFile(png).empty());
+    try {
+        gaugehost::readLayout("Z:\\dev\\zero");
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a layout file may be (1 MB)");
+    }
+}
+
+// However many gauges cannot be drawn, a few warnings say why and one line counts the rest.
+TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
+    const std::string layout = scratchFolder() + "\\missing.json";
+    gaugehost::Layout missing;
+    for (int i = 0; i < 300; ++i) missing.gauges.push_back({.module = "missing" + std::to_string(i) + ".gau"});
+    gaugehost::writeLayout(missing, layout);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", scratchFolder() + "\\missing.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
+    EXPECT_NE(run.err.find("gauge 0 not drawn: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("and 295 more gauges not drawn"), std::string::npos) << run.err;
 }
 
 TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/arguments.h"
+#include "core/whole_file.h"
 
 namespace gaugehost_test {
 
@@ -54,11 +55,11 @@ std::string scratchFolder() {
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(gaugehost::pathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(gaugehost::pathOf(path), std::ios::binary) << bytes; }
 
 ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -68,7 +69,7 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = outWrite;
@@ -76,8 +77,9 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     std::string command = quoted(gaugehostProgram());
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     PROCESS_INFORMATION process{};
+    std::wstring wide = gaugehost::wideOf(command);
     const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     ProgramRun run;
