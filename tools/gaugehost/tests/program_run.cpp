@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -54,12 +52,28 @@ std::string scratchFolder() {
     return scratch.path.string();
 }
 
+// By handles that no child inherits: a child started meanwhile by another
+// thread would keep the file open, and it could not be removed.
 std::string readFile(const std::string& path) {
-    std::ifstream in(gaugehost::pathOf(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    const HANDLE file = CreateFileW(gaugehost::wideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count) bytes.append(buffer, count);
+    CloseHandle(file);
+    return bytes;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(gaugehost::pathOf(path), std::ios::binary) << bytes; }
+void writeFile(const std::string& path, const std::string& bytes) {
+    const HANDLE file =
+        CreateFileW(gaugehost::wideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
 
 ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
