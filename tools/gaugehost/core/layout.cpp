@@ -155,7 +155,10 @@ Layout parseLayout(const std::string& text, const std::string& name) {
     json::basic_parser<LayoutReader> parser{json::parse_options{}};
     json::error_code ec;
     const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
-    const std::string at = name + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + long(read), '\n')) + ": ";
+    // The line the parser stopped on, counting CR LF, LF and a lone CR as line ends.
+    const std::string_view before(text.data(), read);
+    const std::size_t line = linesOf(before).size() + (before.empty() || before.back() == '\n' || before.back() == '\r');
+    const std::string at = name + ":" + std::to_string(line) + ": ";
     if (ec) {
         const std::string& fault = parser.handler().fault;
         throw HostError(at + (fault.empty() ? "not JSON: " + ec.message() : fault));

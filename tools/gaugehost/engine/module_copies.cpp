@@ -33,14 +33,14 @@ bool allDigits(const std::string& text) {
 // The names of `pattern`'s matches that are folders (or, with `folders` false, files).
 std::vector<std::string> entries(const std::string& pattern, bool folders) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wideOf(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf8Of(found.cFileName);
         if (name != "." && name != ".." && bool(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == folders)
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
@@ -69,7 +69,7 @@ void removeEngineFolder(const std::string& folder) {
     for (const std::string& number : entries(folder + "\\*", true)) {
         if (!allDigits(number)) continue;
         const std::string copies = folder + "\\" + number;
-        for (const std::string& file : entries(copies + "\\*", false)) DeleteFileA((copies + "\\" + file).c_str());
+        for (const std::string& file : entries(copies + "\\*", false)) DeleteFileW(wideOf(copies + "\\" + file).c_str());
         RemoveDirectoryA(copies.c_str());
     }
     DeleteFileA((folder + "\\" + lockName).c_str());

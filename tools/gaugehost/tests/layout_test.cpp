@@ -50,6 +50,7 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
         {"{\"gauges\": {}}", "p.json:1: \"gauges\" is a list"},
         {"{\"gauges\": [\n 1]}", "p.json:2: each gauge is an object"},
         {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 0 names no \"module\""},
+        {"{\"gauges\": [\r\n{\"module\": \"a.gau\"},\r {\"x\": 1}\r]}", "p.json:3: gauge 1 names no \"module\""},
         {"{\"gauges\": [\n {\"module\": \"velmira.gau\\u0000.txt\"}]}",
          "p.json:2: \"module\" \"velmira.gau\\x00.txt\" holds a control byte"},
         {"{\"gauges\": [{\"module\": \"a\\u001B[2J.gau\"}]}", "p.json:1: \"module\" \"a\\x1B[2J.gau\" holds a control byte"},
