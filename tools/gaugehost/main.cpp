@@ -35,7 +35,7 @@ const char* const pageEnd = R"(Flights:
   T seconds of the flight's own time (clamped to its span); --set overrides
   them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
   seconds and values; values change linearly between rows, and an empty cell
-  leaves the value to the rows around it. A flight file is at most 32 MB.
+  leaves the value to the rows around it. A flight file is at most 16 MB.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list

@@ -34,11 +34,11 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
     std::vector<std::string> headings;      // "time", then each column's token in decimal
     std::vector<int> keyLines;              // the line of each track's last key
     bool anyRow = false;
-    const std::vector<std::string_view> lines = linesOf(text);
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::string line(lines[index]);
+    std::size_t next = 0;
+    std::string_view lineView;
+    for (int number = 1; nextLine(text, next, lineView); ++number) {
+        const std::string line(lineView);
         if (trimmed(line).empty()) continue;
-        const int number = int(index + 1);
         const std::string at = name + ":" + std::to_string(number) + ": ";
         const std::vector<std::string> cells = cellsOf(line);
         const auto column = [&](std::size_t i) {

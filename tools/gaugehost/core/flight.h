@@ -16,7 +16,7 @@
 namespace gaugehost {
 
 // The largest flight file read.
-inline constexpr std::size_t largestFlightFile = 32u << 20;
+inline constexpr std::size_t largestFlightFile = 16u << 20;
 
 class Flight {
 public:

@@ -157,7 +157,8 @@ Layout parseLayout(const std::string& text, const std::string& name) {
     const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
     // The line the parser stopped on, counting CR LF, LF and a lone CR as line ends.
     const std::string_view before(text.data(), read);
-    const std::size_t line = linesOf(before).size() + (before.empty() || before.back() == '\n' || before.back() == '\r');
+    std::size_t line = 1, next = 0;
+    for (std::string_view skipped; nextLine(before, next, skipped);) line += next <= before.size();     // a line with its end
     const std::string at = name + ":" + std::to_string(line) + ": ";
     if (ec) {
         const std::string& fault = parser.handler().fault;

@@ -35,12 +35,13 @@ const std::vector<VariableInfo>& knownVariables() {
 
 std::vector<VariableInfo> loadVariables(const std::string& path) {
     const std::string text = readWholeFile(path, largestVariablesFile, "variables");
-    const std::vector<std::string_view> lines = linesOf(text);
     std::vector<VariableInfo> variables;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::string where = path + ":" + std::to_string(index + 1);
+    std::size_t at = 0;
+    std::string_view lineView;
+    for (int number = 1; nextLine(text, at, lineView); ++number) {
+        const std::string where = path + ":" + std::to_string(number);
         // The name and unit reach the page as text: only UTF-8 without control bytes.
-        const std::string line(lines[index]);
+        const std::string line(lineView);
         if (!isUtf8(line)) throw HostError(where + ": not UTF-8 text: " + userText(line));
         if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }))
             throw HostError(where + ": holds a control byte: " + userText(line));

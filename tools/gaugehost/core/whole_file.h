@@ -20,9 +20,10 @@ std::filesystem::path pathOf(const std::string& utf8);
 // limit); reads no more than `limit` + 1 bytes whatever the file is.
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what);
 
-// The lines of a text file, each without its end: CR LF, LF and a lone CR
-// each end a line; a last line without an end is kept.
-std::vector<std::string_view> linesOf(std::string_view text);
+// The next line of a text file from `at`, without its end, moving `at` past
+// it; false at the end of the text. CR LF, LF and a lone CR each end a line;
+// a last line without an end is kept.
+bool nextLine(std::string_view text, std::size_t& at, std::string_view& line);
 
 // The same path or text in the UTF-16 that Windows' own calls take, and back.
 std::wstring wideOf(const std::string& utf8);

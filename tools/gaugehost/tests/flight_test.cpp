@@ -110,7 +110,7 @@ TEST(Flight, HugeCellsAndFilesGiveShortMessages) {
         Flight::read("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a flight file may be (32 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a flight file may be (16 MB)");
     }
 }
 

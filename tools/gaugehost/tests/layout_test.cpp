@@ -80,7 +80,7 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
 // A layout names its modules in UTF-8, and they are found by that name
 // whatever the system's code page; a file that never ends is refused at the
 // layout's size limit.
-TEST(Layout, ModulesNamedOutsideAsciiAreFoundAndDrawn) {
+TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     const std::string folder = scratchFolder() + "\\p\xC3\xA4nel", layout = folder + "\\\xC3\xBC.json";
     const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
     CreateDirectoryW(gaugehost::wideOf(folder).c_str(), nullptr);
@@ -90,6 +90,9 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundAndDrawn) {
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(readFile(png).empty());
+    // check drives the module in a child of its own, started by the same name.
+    const ProgramRun check = runGaugehost({"check", folder + "\\" + module});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
     try {
         gaugehost::readLayout("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
