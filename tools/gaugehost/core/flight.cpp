@@ -34,7 +34,7 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
     std::vector<std::string> headings;      // "time", then each column's token in decimal
     std::vector<int> keyLines;              // the line of each track's last key
     bool anyRow = false;
-    std::size_t next = 0;
+    std::size_t next = textStart(text);
     std::string_view lineView;
     for (int number = 1; nextLine(text, next, lineView); ++number) {
         const std::string line(lineView);

@@ -154,7 +154,8 @@ private:
 Layout parseLayout(const std::string& text, const std::string& name) {
     json::basic_parser<LayoutReader> parser{json::parse_options{}};
     json::error_code ec;
-    const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
+    const std::size_t start = textStart(text);
+    const std::size_t read = start + parser.write_some(false, text.data() + start, text.size() - start, ec);
     // The line the parser stopped on, counting CR LF, LF and a lone CR as line ends.
     const std::string_view before(text.data(), read);
     std::size_t line = 1, next = 0;

@@ -36,7 +36,7 @@ const std::vector<VariableInfo>& knownVariables() {
 std::vector<VariableInfo> loadVariables(const std::string& path) {
     const std::string text = readWholeFile(path, largestVariablesFile, "variables");
     std::vector<VariableInfo> variables;
-    std::size_t at = 0;
+    std::size_t at = textStart(text);
     std::string_view lineView;
     for (int number = 1; nextLine(text, at, lineView); ++number) {
         const std::string where = path + ":" + std::to_string(number);

@@ -21,6 +21,8 @@ bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
     return true;
 }
 
+std::size_t textStart(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
 std::wstring wideOf(const std::string& utf8) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
     std::wstring wide(std::size_t(length), L'\0');

@@ -24,6 +24,9 @@ std::string readWholeFile(const std::string& path, std::size_t limit, const std:
 // it; false at the end of the text. CR LF, LF and a lone CR each end a line;
 // a last line without an end is kept.
 bool nextLine(std::string_view text, std::size_t& at, std::string_view& line);
+// Where a text file's text starts: past the UTF-8 byte order mark that
+// some editors and spreadsheets write first, if there is one.
+std::size_t textStart(std::string_view text);
 
 // The same path or text in the UTF-16 that Windows' own calls take, and back.
 std::wstring wideOf(const std::string& utf8);

@@ -34,10 +34,11 @@ TEST(Flight, InterpolatesBetweenTheRowsWhereEachColumnHasAValue) {
     for (const auto& c : cases) EXPECT_EQ(flight.at(c.time), c.values) << "at " << c.time;
 }
 
-// CR LF, LF and a lone CR each end a row, so a file from any system reads
-// alike; a token with a leading zero is decimal.
+// CR LF, LF and a lone CR each end a row and a byte order mark is skipped,
+// so a file from any system or spreadsheet reads alike; a token with a
+// leading zero is decimal.
 TEST(Flight, EveryKindOfLineEndEndsARowAndTokensAreDecimal) {
-    for (const char* text : {"time,061\r0,1\r\r10,3\r", "time,061\n0,1\n\n10,3", "time,061\r\n0,1\r\n\r\n10,3\r\n"}) {
+    for (const char* text : {"time,061\r0,1\r\r10,3\r", "time,061\n0,1\n\n10,3", "\xEF\xBB\xBFtime,061\r\n0,1\r\n\r\n10,3\r\n"}) {
         const Flight flight = Flight::parse(text, "f.csv");
         EXPECT_EQ(flight.end(), 10) << text;
         EXPECT_EQ(flight.at(5), (std::map<panel::u32, double>{{61, 2}})) << text;

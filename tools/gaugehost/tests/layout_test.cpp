@@ -30,8 +30,8 @@ TEST(Layout, WrittenAndReadBackIsTheSameLayout) {
         gaugehost::writeLayout(layout, file);
         EXPECT_EQ(gaugehost::readLayout(file), layout);
     }
-    // Written by hand, in any order and spacing; zoom left out is 1.
-    EXPECT_EQ(gaugehost::parseLayout(R"({"gauges":[{"y":5,"module":"dorn.gau","x":7}, {"module":"dorn2.gau"}]})", "p.json"),
+    // Written by hand, in any order and spacing, after a byte order mark; zoom left out is 1.
+    EXPECT_EQ(gaugehost::parseLayout("\xEF\xBB\xBF" R"({"gauges":[{"y":5,"module":"dorn.gau","x":7}, {"module":"dorn2.gau"}]})", "p.json"),
               (Layout{.gauges = {{.module = "dorn.gau", .x = 7, .y = 5}, {.module = "dorn2.gau"}}, .zoom = 1}));
 }
 

@@ -16,7 +16,7 @@ std::string scratchFile(const std::string& name, const std::string& text) {
 }
 
 TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
-    const std::string path = scratchFile("variables.txt", "# token low high unit name\n\n329 0 16383 - flap handle\r\n"
+    const std::string path = scratchFile("variables.txt", "\xEF\xBB\xBF# token low high unit name\n\n329 0 16383 - flap handle\r\n"
                                                           "0x100 -5 5.5 m/s climb rate\r0500 0 1 °C temp\xC3\xA9rature");
     const std::vector<gaugehost::VariableInfo> variables = gaugehost::loadVariables(path);
     ASSERT_EQ(variables.size(), 3u);
