@@ -184,19 +184,19 @@ std::string layoutText(const Layout& layout) {
 
 void writeLayout(const Layout& layout, const std::string& path) {
     const std::string saving = path + ".saving";
-    std::error_code error;
+    std::error_code error, ignored;
     {
         std::ofstream file(pathOf(saving), std::ios::binary);
         file << layoutText(layout);
         file.close();
         if (!file) {
-            std::filesystem::remove(pathOf(saving), error);
+            std::filesystem::remove(pathOf(saving), ignored);
             throw HostError(path + ": cannot be written");
         }
     }
     std::filesystem::rename(pathOf(saving), pathOf(path), error);
     if (error) {
-        std::filesystem::remove(pathOf(saving), error);
+        std::filesystem::remove(pathOf(saving), ignored);
         throw HostError(path + ": cannot be written: " + error.message());
     }
 }

@@ -8,6 +8,7 @@
 
 #include "commands/usage.h"
 #include "core/host_error.h"
+#include "core/whole_file.h"
 #include "engine.h"
 
 namespace gaugehost {
@@ -97,7 +98,7 @@ std::string Engine::shareableReport() const {
 }
 
 void Engine::writeReport(const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(pathOf(path), std::ios::binary | std::ios::trunc);
     file << shareableReport() << "\n";
     file.close();
     if (!file) reportProblem_ = "--report-on-exit " + path + ": cannot be written";
