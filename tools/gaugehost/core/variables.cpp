@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "arguments.h"
 #include "host_error.h"
@@ -33,6 +32,17 @@ const std::vector<VariableInfo>& knownVariables() {
     return variables;
 }
 
+namespace {
+
+// The next word of `line` from `at`, moving `at` past it; words lie between spaces and tabs.
+std::string_view nextWord(std::string_view line, std::size_t& at) {
+    const std::size_t start = std::min(line.find_first_not_of(" \t", at), line.size());
+    at = std::min(line.find_first_of(" \t", start), line.size());
+    return line.substr(start, at - start);
+}
+
+}  // namespace
+
 std::vector<VariableInfo> loadVariables(const std::string& path) {
     const std::string text = readWholeFile(path, largestVariablesFile, "variables");
     std::vector<VariableInfo> variables;
@@ -45,11 +55,11 @@ std::vector<VariableInfo> loadVariables(const std::string& path) {
         if (!isUtf8(line)) throw HostError(where + ": not UTF-8 text: " + userText(line));
         if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }))
             throw HostError(where + ": holds a control byte: " + userText(line));
-        std::istringstream words(line);
-        std::string token, low, high, unit, name;
-        if (!(words >> token) || token.front() == '#') continue;
-        words >> low >> high >> unit;
-        std::getline(words >> std::ws, name);
+        std::size_t word = 0;
+        const std::string token(nextWord(line, word));
+        if (token.empty() || token.front() == '#') continue;
+        const std::string low(nextWord(line, word)), high(nextWord(line, word)), unit(nextWord(line, word));
+        const std::string name = line.substr(std::min(line.find_first_not_of(" \t", word), line.size()));
         if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
         variables.push_back({.token = parseWord(token, where + ": TOKEN"), .name = name, .unit = unit == "-" ? "" : unit,
                              .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});
