@@ -61,12 +61,18 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
                        const std::map<panel::u32, double>& variables, int scale, bool hotspots) {
     PanelDrawing drawing;
     std::vector<Frame> frames;
+    long long keptPixels = 0;      // of the gauges' frames, all kept until the panel's size is known
     for (std::size_t i = 0; i < layout.gauges.size(); ++i) {
         std::string failure;
         std::optional<Frame> frame =
             gaugeFrame(modulePathIn(layoutPath, layout.gauges[i].module), variables, scale, hotspots, failure);
         if (!frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         frames.push_back(frame ? std::move(*frame) : missingGauge(missingGaugeSize * scale));
+        keptPixels += (long long)frames.back().width * frames.back().height;
+        if (keptPixels > largestPanelPixels)
+            throw HostError("the panel's " + std::to_string(layout.gauges.size()) + " gauges would take more than " +
+                            std::to_string(largestPanelPixels >> 20) + "M pixels at scale " + std::to_string(scale) +
+                            ", too many to draw");
     }
     long long width = 1, height = 1;
     for (std::size_t i = 0; i < frames.size(); ++i) {

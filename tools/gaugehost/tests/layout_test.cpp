@@ -101,17 +101,28 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     }
 }
 
-// However many gauges cannot be drawn, a few warnings say why and one line counts the rest.
+// However many gauges cannot be drawn, a few warnings say why and one line
+// counts the rest; gauges too many to hold at the zoom are refused whole.
 TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
-    const std::string layout = scratchFolder() + "\\missing.json";
+    const std::string layout = scratchFolder() + "\\missing.json", png = scratchFolder() + "\\missing.png";
     gaugehost::Layout missing;
     for (int i = 0; i < 300; ++i) missing.gauges.push_back({.module = "missing" + std::to_string(i) + ".gau"});
     gaugehost::writeLayout(missing, layout);
-    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", scratchFolder() + "\\missing.png"});
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
     EXPECT_NE(run.err.find("gauge 0 not drawn: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("and 295 more gauges not drawn"), std::string::npos) << run.err;
+    std::remove(png.c_str());
+
+    // 700 crossed boxes of 320 x 320 pixels.
+    missing.gauges.resize(700, missing.gauges.front());
+    missing.zoom = 8;
+    gaugehost::writeLayout(missing, layout);
+    const ProgramRun tooMany = runGaugehost({"render", "--layout", layout, "-o", png});
+    EXPECT_EQ(tooMany.exitCode, 2);
+    EXPECT_EQ(tooMany.err, "gaugehost: the panel's 700 gauges would take more than 64M pixels at scale 8, too many to draw\n");
+    EXPECT_TRUE(readFile(png).empty());
 }
 
 TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {
