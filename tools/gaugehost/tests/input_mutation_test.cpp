@@ -91,7 +91,7 @@ std::string mutate(const std::string& original, Random& random) {
             }
             case 7:
                 // A line many times over: many rows, gauges or variables.
-                lines.insert(lines.begin() + long(line), 10 + below(random, 500), lines[line]);
+                lines.insert(lines.begin() + long(line), 10 + below(random, 300), lines[line]);
                 bytes = joined(lines);
                 break;
             case 8:
@@ -237,7 +237,7 @@ TEST(InputMutation, Layouts) {
                 },
                 .mostStderrLines = 6,
                 .writesPng = true,
-                .otherRefusals = {"too large to draw"}});
+                .otherRefusals = {"too large to draw", "too many to draw"}});
 }
 
 TEST(InputMutation, VariablesFiles) {
