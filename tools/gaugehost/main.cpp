@@ -1,5 +1,7 @@
 // gaugehost: a stand-in for the simulator's panel host that validates,
 // inspects, renders and clicks gauge modules outside the simulator.
+#include <windows.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <float.h>
 #include <io.h>
@@ -20,6 +22,7 @@
 #include "core/host_error.h"
 #include "core/supervisor.h"
 #include "core/user_text.h"
+#include "core/whole_file.h"
 #include "engine/protocol.h"
 
 namespace {
@@ -32,7 +35,7 @@ const char* const pageEnd = R"(Flights:
   T seconds of the flight's own time (clamped to its span); --set overrides
   them. A flight is a CSV file: a header row time,VAR,VAR,..., then rows of
   seconds and values; values change linearly between rows, and an empty cell
-  leaves the value to the rows around it.
+  leaves the value to the rows around it. A flight file is at most 16 MB.
 
 How frames are composed:
   Elements are drawn in tree order, the root first, then each children list
@@ -133,9 +136,20 @@ bool asksForHelp(const Words& words) {
     return false;
 }
 
+// The words of the command line in UTF-8, so that names outside ASCII reach
+// the commands whole whatever the system's code page.
+Words commandLineWords() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    Words words;
+    for (int i = 0; wide && i < count; ++i) words.push_back(utf8Of(wide[i]));
+    LocalFree(wide);
+    return words;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     // The host runs its gauges with the x87 unit at 53-bit precision.
     _controlfp(_PC_53, _MCW_PC);
     // An exception that no command catches (one thrown in a worker thread) is a failure of the tool's own.
@@ -147,12 +161,13 @@ int main(int argc, char** argv) {
     // and a PNG on stdout passes unchanged.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    if (argc < 2) {
+    const Words all = commandLineWords();
+    if (all.size() < 2) {
         printShortUsage();
         return 2;
     }
-    const std::string name = argv[1];
-    const Words words(argv + 2, argv + argc);
+    const std::string name = all[1];
+    const Words words(all.begin() + 2, all.end());
     try {
         if (name == "help" || name == "--help" || name == "-h") {
             if (words.size() > 1) throw HostError("help takes at most one command");

@@ -44,7 +44,7 @@ const std::vector<CommandHelp>& commandHelps() {
          {{"--layout PANEL.json",
            "the whole panel of a layout in one frame, at the layout's zoom unless --scale is given; a gauge "
            "whose module is missing or broken is drawn as a crossed box with a warning line, the PNG is still "
-           "written and the exit status is 1"},
+           "written and the exit status is 1; a layout file is at most 1 MB"},
           flightOption, setOption, scaleOption, hotspotsOption, outputOption}},
         {"click", "MODULE.gau X Y [--flags F] [--flight F.csv --at T] [--set VAR=VALUE]...",
          "      Hit-tests the registered mouse table at gauge pixel (X, Y), counted from\n"
@@ -83,7 +83,7 @@ const std::vector<CommandHelp>& commandHelps() {
          "      from a private copy once the file settles, keeping the variables.\n",
          {{"--layout PANEL.json",
            "the gauges of a layout at their places and zoom, instead of modules on the command line; the page's "
-           "Save writes the places back to this file (without --layout, Save downloads the layout)"},
+           "Save writes the places back to this file (without --layout, Save downloads the layout); at most 1 MB"},
           {"--flight F.csv",
            "a flight the page plays through the variables it names, by the flight's own time; a variable also "
            "given by --set is held by hand at that value"},
@@ -93,7 +93,7 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption,
           {"--timeout S", "seconds each call of a module may take, above 0 and at most 600 (default 2)"},
           {"--variables FILE", "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for "
-                               "none); repeatable"},
+                               "none), UTF-8 text of at most 1 MB; repeatable"},
           {"--report-on-exit FILE", "at the end, writes the page's Report (modules with SHA-256, layout, "
                                     "variables, activity log, timing) to FILE as JSON"}}},
     };

@@ -7,6 +7,7 @@
 #include "core/flight.h"
 #include "core/host_error.h"
 #include "core/user_text.h"
+#include "core/whole_file.h"
 #include "usage.h"
 
 namespace gaugehost {
@@ -37,7 +38,7 @@ std::string outputOption(const Arguments& arguments) {
     auto path = arguments.value("-o");
     if (!path || path->empty()) throw HostError("-o FILE.png is required");
     if (*path == "-") return *path;
-    const DWORD attributes = GetFileAttributesA(path->c_str());
+    const DWORD attributes = GetFileAttributesW(wideOf(*path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw HostError(userPath(*path) + " is a folder; give a file name ending in .png");
     const std::size_t dot = path->rfind('.');

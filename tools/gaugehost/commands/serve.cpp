@@ -2,6 +2,7 @@
 // the engine drives them at the host's frame rate and serves the page.
 #include <cstdio>
 #include <fstream>
+#include <unordered_set>
 
 #include "commands.h"
 #include "core/user_text.h"
@@ -9,6 +10,7 @@
 #include "core/flight.h"
 #include "core/host_error.h"
 #include "core/layout.h"
+#include "core/whole_file.h"
 #include "engine/gauge_child.h"
 #include "engine/server.h"
 #include "options.h"
@@ -33,11 +35,16 @@ int runServe(const Words& words) {
         settings.flight = Flight::read(*flight);
         settings.flightPath = *flight;
     }
-    for (const std::string& path : arguments.values("--variables"))
-        for (const VariableInfo& info : loadVariables(path)) {
-            std::erase_if(settings.known, [&](const VariableInfo& known) { return known.token == info.token; });
-            settings.known.push_back(info);
-        }
+    for (const std::string& path : arguments.values("--variables")) {
+        const std::vector<VariableInfo> loaded = loadVariables(path);
+        settings.known.insert(settings.known.end(), loaded.begin(), loaded.end());
+    }
+    // A token named again keeps its last naming, in that naming's place.
+    std::unordered_set<panel::u32> named;
+    std::vector<VariableInfo> known;
+    for (auto info = settings.known.rbegin(); info != settings.known.rend(); ++info)
+        if (named.insert(info->token).second) known.push_back(std::move(*info));
+    settings.known.assign(std::make_move_iterator(known.rbegin()), std::make_move_iterator(known.rend()));
     const long long port = arguments.value("--port") ? parseInteger(*arguments.value("--port"), "--port") : 0;
     if (port < 0 || port > 65535) throw HostError("--port " + *arguments.value("--port") + " lies outside 0..65535");
     if (auto rate = arguments.value("--rate")) {
@@ -59,7 +66,7 @@ int runServe(const Words& words) {
     }
     if (auto report = arguments.value("--report-on-exit")) {
         // Refused now rather than at the end of the run; an existing file keeps its content until then.
-        if (!std::ofstream(*report, std::ios::binary | std::ios::app))
+        if (!std::ofstream(pathOf(*report), std::ios::binary | std::ios::app))
             throw HostError("--report-on-exit " + *report + ": cannot be written");
         settings.reportOnExit = *report;
     }

@@ -1,11 +1,13 @@
 #include "flight.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <unordered_set>
 
 #include "arguments.h"
 #include "host_error.h"
+#include "user_text.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -25,21 +27,17 @@ std::vector<std::string> cellsOf(const std::string& line) {
 
 }  // namespace
 
-Flight Flight::read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw HostError(path + ": cannot be opened");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path);
-}
+Flight Flight::read(const std::string& path) { return parse(readWholeFile(path, largestFlightFile, "flight"), path); }
 
 Flight Flight::parse(const std::string& text, const std::string& name) {
     Flight flight;
-    std::vector<std::string> headings;      // "time", then each column's token as written
-    std::istringstream lines(text);
-    std::string line;
+    std::vector<std::string> headings;      // "time", then each column's token in decimal
+    std::vector<int> keyLines;              // the line of each track's last key
     bool anyRow = false;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    std::size_t next = textStart(text);
+    std::string_view lineView;
+    for (int number = 1; nextLine(text, next, lineView); ++number) {
+        const std::string line(lineView);
         if (trimmed(line).empty()) continue;
         const std::string at = name + ":" + std::to_string(number) + ": ";
         const std::vector<std::string> cells = cellsOf(line);
@@ -50,14 +48,15 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
             if (cells.front() != "time")
                 throw HostError(at + "the header row starts with time, then variable numbers (time,61,73)");
             if (cells.size() < 2) throw HostError(at + "the header row names no variable after time");
-            headings = cells;
+            headings.push_back("time");
+            std::unordered_set<panel::u32> tokens;
             for (std::size_t i = 1; i < cells.size(); ++i) {
                 const panel::u32 token = parseWord(cells[i], at + "column " + std::to_string(i + 1) + ": variable");
-                for (const Track& track : flight.tracks_)
-                    if (track.token == token)
-                        throw HostError(column(i) + " variable " + cells[i] + " has a column already");
+                headings.push_back(std::to_string(token));
+                if (!tokens.insert(token).second) throw HostError(column(i) + " variable " + headings[i] + " has a column already");
                 flight.tracks_.push_back({.token = token});
             }
+            keyLines.resize(flight.tracks_.size());
             continue;
         }
         if (cells.size() != headings.size())
@@ -66,12 +65,23 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
         if (cells.front().empty()) throw HostError(column(0) + " the row has no time");
         const double time = parseReal(cells.front(), column(0));
         if (anyRow && time <= flight.end_)
-            throw HostError(column(0) + " " + cells.front() + " does not come after the row before; times must increase");
+            throw HostError(column(0) + " " + userText(cells.front()) +
+                            " does not come after the row before; times must increase");
         if (!anyRow) flight.start_ = time;
         flight.end_ = time;
         anyRow = true;
-        for (std::size_t i = 1; i < cells.size(); ++i)
-            if (!cells[i].empty()) flight.tracks_[i - 1].keys.push_back({time, parseReal(cells[i], column(i))});
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            if (cells[i].empty()) continue;
+            std::vector<Key>& keys = flight.tracks_[i - 1].keys;
+            const Key key{time, parseReal(cells[i], column(i))};
+            // Between two keys the value moves by their difference over their span: both must be finite.
+            if (!keys.empty() && !(std::isfinite(key.value - keys.back().value) && std::isfinite(key.time - keys.back().time)))
+                throw HostError(column(i) + " " + userText(cells[i]) + " at time " + userText(cells.front()) +
+                                " lies too far from the value on line " + std::to_string(keyLines[i - 1]) +
+                                " to change linearly between them");
+            keys.push_back(key);
+            keyLines[i - 1] = number;
+        }
     }
     if (headings.empty()) throw HostError(name + ": empty; a flight starts with a header row such as time,61,73");
     if (!anyRow) throw HostError(name + ": no rows after the header");

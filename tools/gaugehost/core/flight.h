@@ -6,6 +6,7 @@
 // a column's first value or after its last the nearest one holds.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,10 +15,15 @@
 
 namespace gaugehost {
 
+// The largest flight file read.
+inline constexpr std::size_t largestFlightFile = 16u << 20;
+
 class Flight {
 public:
-    // Throws HostError naming the file, row and column of the first fault
-    // ("takeoff.csv:7: column 3 (73): "abc" is not a number"); nothing is kept.
+    // Throws HostError naming the file, line and column of the first fault
+    // ("takeoff.csv:7: column 3 (73): "abc" is not a number"), a NUL byte
+    // or two values too far apart to change linearly between them
+    // included; nothing is kept. CR LF, LF and a lone CR end a line.
     static Flight read(const std::string& path);
     // The same from text already read; `name` heads each message.
     static Flight parse(const std::string& text, const std::string& name);

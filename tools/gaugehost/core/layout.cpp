@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "host_error.h"
+#include "user_text.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -53,7 +54,7 @@ public:
     bool on_object_end(std::size_t, json::error_code& ec) {
         if (where_ == Where::gauge) {
             if (!gaugeKeys_.count("module"))
-                return refuse(ec, "gauge " + std::to_string(layout.gauges.size()) + " names no \"module\"");
+                return refuse(ec, "gauge " + std::to_string(layout.gauges.size() - 1) + " names no \"module\"");
             where_ = Where::gauges;
         } else {
             if (!rootKeys_.count("gauges")) return refuse(ec, "the layout has no \"gauges\": [...]");
@@ -81,7 +82,7 @@ public:
         const std::set<std::string> known = inGauge ? std::set<std::string>{"module", "x", "y"}
                                                     : std::set<std::string>{"gauges", "zoom"};
         if (!known.count(key_))
-            return refuse(ec, "unknown key \"" + key_ + "\" (" +
+            return refuse(ec, "unknown key " + userText(key_) + " (" +
                                   (inGauge ? "a gauge has \"module\", \"x\" and \"y\")" : "a layout has \"gauges\" and \"zoom\")"));
         if (!(inGauge ? gaugeKeys_ : rootKeys_).insert(key_).second)
             return refuse(ec, "\"" + key_ + "\" is given twice");
@@ -97,6 +98,11 @@ public:
         text_.clear();
         if (where_ != Where::gauge || key_ != "module") return wrongKind(ec);
         if (text.empty()) return refuse(ec, "\"module\" is empty");
+        if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+            return refuse(ec, "\"module\" " + userText(text) + " holds a control byte, which no file name has");
+        if (text.size() > longestModuleName)
+            return refuse(ec, "\"module\" " + userText(text) + " is longer than a file name may be (" +
+                                  std::to_string(longestModuleName) + " bytes)");
         layout.gauges.back().module = text;
         return true;
     }
@@ -148,8 +154,13 @@ private:
 Layout parseLayout(const std::string& text, const std::string& name) {
     json::basic_parser<LayoutReader> parser{json::parse_options{}};
     json::error_code ec;
-    const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
-    const std::string at = name + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + long(read), '\n')) + ": ";
+    const std::size_t start = textStart(text);
+    const std::size_t read = start + parser.write_some(false, text.data() + start, text.size() - start, ec);
+    // The line the parser stopped on, counting CR LF, LF and a lone CR as line ends.
+    const std::string_view before(text.data(), read);
+    std::size_t line = 1, next = 0;
+    for (std::string_view skipped; nextLine(before, next, skipped);) line += next <= before.size();     // a line with its end
+    const std::string at = name + ":" + std::to_string(line) + ": ";
     if (ec) {
         const std::string& fault = parser.handler().fault;
         throw HostError(at + (fault.empty() ? "not JSON: " + ec.message() : fault));
@@ -158,13 +169,7 @@ Layout parseLayout(const std::string& text, const std::string& name) {
     return parser.handler().layout;
 }
 
-Layout readLayout(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw HostError(path + ": cannot be opened");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseLayout(text.str(), path);
-}
+Layout readLayout(const std::string& path) { return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), path); }
 
 std::string layoutText(const Layout& layout) {
     std::string text = "{\n  \"gauges\": [";
@@ -179,30 +184,29 @@ std::string layoutText(const Layout& layout) {
 
 void writeLayout(const Layout& layout, const std::string& path) {
     const std::string saving = path + ".saving";
+    std::error_code error, ignored;
     {
-        std::ofstream file(saving, std::ios::binary);
+        std::ofstream file(pathOf(saving), std::ios::binary);
         file << layoutText(layout);
         file.close();
         if (!file) {
-            std::remove(saving.c_str());
+            std::filesystem::remove(pathOf(saving), ignored);
             throw HostError(path + ": cannot be written");
         }
     }
-    std::error_code error;
-    std::filesystem::rename(saving, path, error);
+    std::filesystem::rename(pathOf(saving), pathOf(path), error);
     if (error) {
-        std::remove(saving.c_str());
+        std::filesystem::remove(pathOf(saving), ignored);
         throw HostError(path + ": cannot be written: " + error.message());
     }
 }
 
 std::string modulePathIn(const std::string& layoutPath, const std::string& module) {
-    const std::filesystem::path named(module);
-    const std::filesystem::path path =
-        named.has_root_directory() ? named : std::filesystem::path(layoutPath).parent_path() / named;
+    const std::filesystem::path named = pathOf(module);
+    const std::filesystem::path path = named.has_root_directory() ? named : pathOf(layoutPath).parent_path() / named;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return (error ? path : absolute).lexically_normal().string();
+    return utf8Of((error ? path : absolute).lexically_normal().wstring());
 }
 
 }  // namespace gaugehost

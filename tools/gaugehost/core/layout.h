@@ -6,6 +6,7 @@
 // is shown at, 1 to 8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,13 @@ struct Layout {
 
 // The largest x or y a layout may give.
 inline constexpr int largestPlace = 4096;
+// The largest layout file read, and the longest module name it may give.
+inline constexpr std::size_t largestLayoutFile = 1u << 20;
+inline constexpr std::size_t longestModuleName = 1024;
 
 // Throws HostError naming the file and line of the first fault: JSON that
 // does not parse, an unknown key, a value of the wrong kind or out of range,
-// a gauge without a module.
+// a gauge without a module, a module name holding a control byte.
 Layout readLayout(const std::string& path);
 Layout parseLayout(const std::string& text, const std::string& name);
 

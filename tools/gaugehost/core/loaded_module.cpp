@@ -5,6 +5,7 @@
 #include "gate.h"
 #include "guard.h"
 #include "host_error.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -56,7 +57,7 @@ LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
     guard::step("loading the module");
     {
         gate::Running module(true);
-        handle_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        handle_ = LoadLibraryExW(wideOf(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     const DWORD error = GetLastError();
     guard::idle();

@@ -1,6 +1,7 @@
 #include "module_child.h"
 
 #include "host_error.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -18,16 +19,18 @@ void closeHandle(HANDLE& handle) {
 }  // namespace
 
 std::string ownProgramPath() {
-    char path[MAX_PATH * 2] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    return path;
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return utf8Of(path);
 }
 
 JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, DWORD flags) {
     PROCESS_INFORMATION started{};
-    std::string command = commandLine;
-    STARTUPINFOA info = startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | flags, nullptr, nullptr,
+    // The command line is UTF-8, so that paths outside ASCII reach the child whole.
+    std::wstring command = wideOf(commandLine);
+    STARTUPINFOW info{.cb = sizeof info, .dwFlags = startup.dwFlags, .hStdInput = startup.hStdInput,
+                      .hStdOutput = startup.hStdOutput, .hStdError = startup.hStdError};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | flags, nullptr, nullptr,
                         &info, &started))
         throw HostError("cannot start a child process");
     JobProcess child{.process = started.hProcess, .job = CreateJobObjectA(nullptr, nullptr)};

@@ -70,9 +70,9 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
     for (std::size_t i = 0; i < layout.gauges.size(); ++i) {
         std::string failure;
         gauges.push_back(drawGauge(modulePathIn(layoutPath, layout.gauges[i].module), variables, hotspots, failure));
-        if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i + 1) + " not drawn: " + failure);
+        if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
-            drawing.withoutAreas.push_back(std::to_string(i + 1));
+            drawing.withoutAreas.push_back(std::to_string(i));
         const Frame* frame = gauges.back().frame ? &*gauges.back().frame : nullptr;
         width = std::max(width, ((long long)layout.gauges[i].x + (frame ? frame->width : missingGaugeSize)) * scale);
         height = std::max(height, ((long long)layout.gauges[i].y + (frame ? frame->height : missingGaugeSize)) * scale);

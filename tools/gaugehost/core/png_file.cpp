@@ -11,6 +11,7 @@
 
 #include "host_error.h"
 #include "sheet.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -34,12 +35,12 @@ void writePng(const Frame& frame, const std::string& path) {
             throw HostError("writing the PNG to stdout failed");
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = _wfopen(wideOf(path).c_str(), L"wb");
     if (!file) throw HostError(path + ": cannot be written: " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        std::remove(path.c_str());
+        _wremove(wideOf(path).c_str());
         throw HostError(path + ": writing failed; nothing was kept");
     }
 }

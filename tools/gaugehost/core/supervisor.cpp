@@ -10,6 +10,7 @@
 #include "guard.h"
 #include "host_error.h"
 #include "module_child.h"
+#include "whole_file.h"
 
 namespace gaugehost::supervisor {
 
@@ -57,7 +58,7 @@ int runSupervised() {
     for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (stream && stream != INVALID_HANDLE_VALUE) SetHandleInformation(stream, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // The child ends with this process, however this one is ended.
-    const JobProcess child = startInJob(GetCommandLineA(), startup);
+    const JobProcess child = startInJob(utf8Of(GetCommandLineW()), startup);
     WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(child.process, &status);

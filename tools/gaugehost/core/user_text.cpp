@@ -56,6 +56,15 @@ std::string escapes(std::string_view text, std::size_t limit, bool keepUtf8, boo
 
 }  // namespace
 
+bool isUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : utf8Length(text, at);
+        if (!length) return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string escapedText(std::string_view text, std::size_t limit, bool keepUtf8) {
     return escapes(text, limit, keepUtf8, true);
 }

@@ -26,6 +26,9 @@ std::string userPath(std::string_view path);
 // `keepUtf8`, otherwise every byte outside printable ASCII is escaped.
 std::string escapedText(std::string_view text, std::size_t limit, bool keepUtf8);
 
+// Whether the whole text is UTF-8: what a page or a JSON message may carry.
+bool isUtf8(std::string_view text);
+
 // A whole message made one line for a terminal: control bytes and bytes
 // that are not UTF-8 escaped, and cut at `limit` characters with "…".
 std::string oneLine(std::string_view message, std::size_t limit = 1000);

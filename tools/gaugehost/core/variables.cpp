@@ -1,12 +1,13 @@
 #include "variables.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "arguments.h"
 #include "host_error.h"
+#include "user_text.h"
+#include "whole_file.h"
 
 namespace gaugehost {
 
@@ -38,20 +39,34 @@ const std::vector<VariableInfo>& knownVariables() {
     return variables;
 }
 
+namespace {
+
+// The next word of `line` from `at`, moving `at` past it; words lie between spaces and tabs.
+std::string_view nextWord(std::string_view line, std::size_t& at) {
+    const std::size_t start = std::min(line.find_first_not_of(" \t", at), line.size());
+    at = std::min(line.find_first_of(" \t", start), line.size());
+    return line.substr(start, at - start);
+}
+
+}  // namespace
+
 std::vector<VariableInfo> loadVariables(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw HostError("cannot read " + path);
+    const std::string text = readWholeFile(path, largestVariablesFile, "variables");
     std::vector<VariableInfo> variables;
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::string token, low, high, unit, name;
-        if (!(words >> token) || token.front() == '#') continue;
-        words >> low >> high >> unit;
-        std::getline(words >> std::ws, name);
+    std::size_t at = textStart(text);
+    std::string_view lineView;
+    for (int number = 1; nextLine(text, at, lineView); ++number) {
         const std::string where = path + ":" + std::to_string(number);
+        // The name and unit reach the page as text: only UTF-8 without control bytes.
+        const std::string line(lineView);
+        if (!isUtf8(line)) throw HostError(where + ": not UTF-8 text: " + userText(line));
+        if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }))
+            throw HostError(where + ": holds a control byte: " + userText(line));
+        std::size_t word = 0;
+        const std::string token(nextWord(line, word));
+        if (token.empty() || token.front() == '#') continue;
+        const std::string low(nextWord(line, word)), high(nextWord(line, word)), unit(nextWord(line, word));
+        const std::string name = line.substr(std::min(line.find_first_not_of(" \t", word), line.size()));
         if (name.empty()) throw HostError(where + ": expected TOKEN LOW HIGH UNIT NAME");
         variables.push_back({.token = parseWord(token, where + ": TOKEN"), .name = name, .unit = unit == "-" ? "" : unit,
                              .low = parseReal(low, where + ": LOW"), .high = parseReal(high, where + ": HIGH")});

@@ -3,6 +3,7 @@
 // reads it ("304.8 m (1000 ft)"). Tokens not listed are shown as numbers.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +35,14 @@ struct EventInfo {
 // The variables that the five gauges read.
 const std::vector<VariableInfo>& knownVariables();
 
+// The largest variables file read.
+inline constexpr std::size_t largestVariablesFile = 1u << 20;
+
 // More variables from a file, one a line: TOKEN LOW HIGH UNIT NAME..., the
 // unit "-" for a plain number ("329 0 16383 - flap handle"); blank lines and
-// lines starting with # are skipped. Throws HostError naming the line it
-// cannot read.
+// lines starting with # are skipped; CR LF, LF and a lone CR end a line.
+// Throws HostError naming the line it cannot read, one that is not UTF-8
+// or holds a control byte included.
 std::vector<VariableInfo> loadVariables(const std::string& path);
 std::optional<VariableInfo> variableInfo(panel::u32 token);
 std::optional<EventInfo> eventInfo(panel::u32 event);

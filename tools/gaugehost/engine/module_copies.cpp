@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/host_error.h"
+#include "core/whole_file.h"
 #include "sha256.h"
 
 namespace gaugehost {
@@ -32,14 +33,14 @@ bool allDigits(const std::string& text) {
 // The names of `pattern`'s matches that are folders (or, with `folders` false, files).
 std::vector<std::string> entries(const std::string& pattern, bool folders) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wideOf(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf8Of(found.cFileName);
         if (name != "." && name != ".." && bool(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == folders)
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
@@ -68,7 +69,7 @@ void removeEngineFolder(const std::string& folder) {
     for (const std::string& number : entries(folder + "\\*", true)) {
         if (!allDigits(number)) continue;
         const std::string copies = folder + "\\" + number;
-        for (const std::string& file : entries(copies + "\\*", false)) DeleteFileA((copies + "\\" + file).c_str());
+        for (const std::string& file : entries(copies + "\\*", false)) DeleteFileW(wideOf(copies + "\\" + file).c_str());
         RemoveDirectoryA(copies.c_str());
     }
     DeleteFileA((folder + "\\" + lockName).c_str());
@@ -91,7 +92,7 @@ void sweepLeftovers() {
 
 // The whole file, read while others may write it; throws HostError.
 std::string readWhole(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(wideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw HostError(path + (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
@@ -107,7 +108,7 @@ std::string readWhole(const std::string& path) {
 }
 
 void writeWhole(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool done = file != INVALID_HANDLE_VALUE && WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
                       written == bytes.size();
@@ -121,7 +122,7 @@ std::string fileName(const std::string& path) { return path.substr(path.find_las
 
 FileStamp stampOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileAttributesExW(wideOf(path).c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return {.present = true,
             .written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime,
@@ -168,7 +169,7 @@ ModuleCopy ModuleCopies::copy(const std::string& original) {
 void ModuleCopies::remove(const std::string& path) {
     if (path.empty()) return;
     // A copy still locked goes with the engine's folder.
-    if (DeleteFileA(path.c_str())) RemoveDirectoryA(folderOf(path).c_str());
+    if (DeleteFileW(wideOf(path).c_str())) RemoveDirectoryA(folderOf(path).c_str());
 }
 
 }  // namespace gaugehost

@@ -7,6 +7,7 @@
 
 #include "commands/usage.h"
 #include "core/host_error.h"
+#include "core/whole_file.h"
 #include "engine.h"
 #include "replace_file.h"
 

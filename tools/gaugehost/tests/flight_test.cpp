@@ -34,9 +34,27 @@ TEST(Flight, InterpolatesBetweenTheRowsWhereEachColumnHasAValue) {
     for (const auto& c : cases) EXPECT_EQ(flight.at(c.time), c.values) << "at " << c.time;
 }
 
+// CR LF, LF and a lone CR each end a row and a byte order mark is skipped,
+// so a file from any system or spreadsheet reads alike; a token with a
+// leading zero is decimal.
+TEST(Flight, EveryKindOfLineEndEndsARowAndTokensAreDecimal) {
+    for (const char* text : {"time,061\r0,1\r\r10,3\r", "time,061\n0,1\n\n10,3", "\xEF\xBB\xBFtime,061\r\n0,1\r\n\r\n10,3\r\n"}) {
+        const Flight flight = Flight::parse(text, "f.csv");
+        EXPECT_EQ(flight.end(), 10) << text;
+        EXPECT_EQ(flight.at(5), (std::map<panel::u32, double>{{61, 2}})) << text;
+    }
+    try {
+        Flight::parse("time,61\r0,1\r5,x\r", "f.csv");
+        ADD_FAILURE() << "accepted";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_STREQ(error.what(), "f.csv:3: column 2 (61): \"x\" is not a number");
+    }
+}
+
 TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
+    using namespace std::string_view_literals;
     const struct {
-        const char* text;
+        std::string_view text;
         const char* message;
     } cases[] = {
         {"", "f.csv: empty; a flight starts with a header row"},
@@ -44,11 +62,18 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
         {"time\n0\n", "f.csv:1: the header row names no variable after time"},
         {"time,speed\n0,1\n", "f.csv:1: column 2: variable \"speed\" is not a whole number"},
         {"time,61,-2\n0,1,1\n", "f.csv:1: column 3: variable \"-2\" is not a 32-bit word"},
-        {"time,61,0x3D\n0,1,1\n", "f.csv:1: column 3 (0x3D): variable 0x3D has a column already"},
+        {"time,61,0x3D\n0,1,1\n", "f.csv:1: column 3 (61): variable 61 has a column already"},
+        {"time,6\0 1\n0,1\n"sv, "f.csv:1: column 2: variable \"6\\x00 1\" is not a whole number"},
+        {"time,61\n0,1\0junk\n"sv, "f.csv:2: column 2 (61): \"1\\x00junk\" is not a number"},
+        {"time,61\n0,\0\n"sv, "f.csv:2: column 2 (61): \"\\x00\" is not a number"},
+        {"time,61\n0,1\x1B[2J\n", "f.csv:2: column 2 (61): \"1\\x1B[2J\" is not a number"},
+        // Values or times so far apart that the way between them is not finite.
+        {"time,61\n0,1e308\n1,-1e308\n", "f.csv:3: column 2 (61): \"-1e308\" at time \"1\" lies too far from the value on line 2"},
+        {"time,61\n-1e308,1\n1e308,2\n", "f.csv:3: column 2 (61): \"2\" at time \"1e308\" lies too far from the value on line 2"},
         {"time,61\n", "f.csv: no rows after the header"},
         {"time,61,73\n0,1,2\n\n7,abc,3\n", "f.csv:4: column 2 (61): \"abc\" is not a number"},
         {"time,61\n0,nan\n", "f.csv:2: column 2 (61): \"nan\" is not a number"},
-        {"time,61\n0,1\n5,2\n5,3\n", "f.csv:4: column 1 (time): 5 does not come after the row before"},
+        {"time,61\n0,1\n5,2\n5,3\n", "f.csv:4: column 1 (time): \"5\" does not come after the row before"},
         {"time,61\n0,1,2\n", "f.csv:2: 3 cells where the header has 2"},
         {"time,61,73\n0,1\n", "f.csv:2: 2 cells where the header has 3"},
         {"time,61\n,1\n", "f.csv:2: column 1 (time): the row has no time"},
@@ -56,11 +81,37 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
     };
     for (const auto& c : cases) {
         try {
-            Flight::parse(c.text, "f.csv");
+            Flight::parse(std::string(c.text), "f.csv");
             ADD_FAILURE() << "accepted:\n" << c.text;
         } catch (const gaugehost::HostError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
+    }
+}
+
+// Whatever a file holds, a message quotes a little of it, and a file that
+// never ends is refused at the flight's size limit.
+TEST(Flight, HugeCellsAndFilesGiveShortMessages) {
+    const std::string zeros(200000, '0');
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"time,61\n0," + zeros + "x\n", "f.csv:2: column 2 (61): \"" + zeros.substr(0, 40) + "…\" is not a number"},
+        {"time,61," + zeros + "61\n0,1,1\n", "f.csv:1: column 3 (61): variable 61 has a column already"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Flight::parse(c.text, "f.csv");
+            ADD_FAILURE() << "accepted";
+        } catch (const gaugehost::HostError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    try {
+        Flight::read("Z:\\dev\\zero");
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a flight file may be (16 MB)");
     }
 }
 

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/host_error.h"
+#include <windows.h>
+
+#include <algorithm>
+
 #include "core/layout.h"
+#include "core/whole_file.h"
+#include "gauge_module.h"
 #include "program_run.h"
 
 namespace gaugehost_test {
@@ -24,15 +30,14 @@ TEST(Layout, WrittenAndReadBackIsTheSameLayout) {
         gaugehost::writeLayout(layout, file);
         EXPECT_EQ(gaugehost::readLayout(file), layout);
     }
-    // Written by hand, in any order and spacing; zoom left out is 1.
-    EXPECT_EQ(gaugehost::parseLayout(R"({"gauges":[{"y":5,"module":"dorn.gau","x":7}, {"module":"dorn2.gau"}]})", "p.json"),
+    // Written by hand, in any order and spacing, after a byte order mark; zoom left out is 1.
+    EXPECT_EQ(gaugehost::parseLayout("\xEF\xBB\xBF" R"({"gauges":[{"y":5,"module":"dorn.gau","x":7}, {"module":"dorn2.gau"}]})", "p.json"),
               (Layout{.gauges = {{.module = "dorn.gau", .x = 7, .y = 5}, {.module = "dorn2.gau"}}, .zoom = 1}));
 }
 
 TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
     const struct {
-        const char* text;
-        const char* message;
+        std::string text, message;
     } cases[] = {
         {"", "p.json:1: not JSON"},
         {"{\"gauges\": [\n  {\"module\": \"a.gau\",}\n]}", "p.json:2: not JSON"},
@@ -44,7 +49,15 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
         {"{\"gauges\": [],\n \"gauges\": []}", "p.json:2: \"gauges\" is given twice"},
         {"{\"gauges\": {}}", "p.json:1: \"gauges\" is a list"},
         {"{\"gauges\": [\n 1]}", "p.json:2: each gauge is an object"},
-        {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 1 names no \"module\""},
+        {"{\"gauges\": [\n {\"x\": 1}\n]}", "p.json:2: gauge 0 names no \"module\""},
+        {"{\"gauges\": [\r\n{\"module\": \"a.gau\"},\r {\"x\": 1}\r]}", "p.json:3: gauge 1 names no \"module\""},
+        {"{\"gauges\": [\n {\"module\": \"velmira.gau\\u0000.txt\"}]}",
+         "p.json:2: \"module\" \"velmira.gau\\x00.txt\" holds a control byte"},
+        {"{\"gauges\": [{\"module\": \"a\\u001B[2J.gau\"}]}", "p.json:1: \"module\" \"a\\x1B[2J.gau\" holds a control byte"},
+        {"{\"gauges\": [{\"module\": \"" + std::string(2000, 'm') + "\"}]}",
+         "p.json:1: \"module\" \"" + std::string(40, 'm') + "…\" is longer than a file name may be (1024 bytes)"},
+        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}", "p.json:1: unknown key \"" + std::string(40, 'k') + "…\" ("},
+        {"{\"gauges\": [{\"module\": \"\xC3\"}]}", "p.json:1: not JSON"},
         {"{\"gauges\": [\n {\"module\": 5}]}", "p.json:2: \"module\" is a file name in quotes"},
         {"{\"gauges\": [\n {\"module\": \"\"}]}", "p.json:2: \"module\" is empty"},
         {"{\"gauges\": [\n {\"module\": \"a.gau\",\n  \"x\": -3}]}",
@@ -62,6 +75,54 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+// A layout names its modules in UTF-8, and they are found by that name
+// whatever the system's code page; a file that never ends is refused at the
+// layout's size limit.
+TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
+    const std::string folder = scratchFolder() + "\\p\xC3\xA4nel", layout = folder + "\\\xC3\xBC.json";
+    const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
+    CreateDirectoryW(gaugehost::wideOf(folder).c_str(), nullptr);
+    writeFile(folder + "\\" + module, readFile(gauge_test::modulePath("velmira")));
+    gaugehost::writeLayout({.gauges = {{.module = module}}}, layout);
+    EXPECT_EQ(gaugehost::readLayout(layout).gauges.at(0).module, module);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(readFile(png).empty());
+    // check drives the module in a child of its own, started by the same name.
+    const ProgramRun check = runGaugehost({"check", folder + "\\" + module});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    try {
+        gaugehost::readLayout("Z:\\dev\\zero");
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a layout file may be (1 MB)");
+    }
+}
+
+// However many gauges cannot be drawn, a few warnings say why and one line
+// counts the rest, and hundreds of them at a high zoom are still drawn.
+TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
+    const std::string layout = scratchFolder() + "\\missing.json", png = scratchFolder() + "\\missing.png";
+    gaugehost::Layout missing;
+    for (int i = 0; i < 300; ++i) missing.gauges.push_back({.module = "missing" + std::to_string(i) + ".gau"});
+    gaugehost::writeLayout(missing, layout);
+    const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_NE(run.err.find("gauge 0 not drawn: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("and 297 more gauges not drawn"), std::string::npos) << run.err;
+    std::remove(png.c_str());
+
+    // 700 crossed boxes of 320 x 320 pixels, one over the other.
+    missing.gauges.resize(700, missing.gauges.front());
+    missing.zoom = 8;
+    gaugehost::writeLayout(missing, layout);
+    const ProgramRun many = runGaugehost({"render", "--layout", layout, "-o", png});
+    EXPECT_EQ(many.exitCode, 1) << many.err;
+    EXPECT_NE(many.err.find("and 697 more gauges not drawn"), std::string::npos) << many.err;
+    EXPECT_FALSE(readFile(png).empty());
 }
 
 TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {

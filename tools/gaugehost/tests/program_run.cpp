@@ -4,12 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
 #include "core/arguments.h"
+#include "core/whole_file.h"
 
 namespace gaugehost_test {
 
@@ -53,12 +52,28 @@ std::string scratchFolder() {
     return scratch.path.string();
 }
 
+// By handles that no child inherits: a child started meanwhile by another
+// thread would keep the file open, and it could not be removed.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    const HANDLE file = CreateFileW(gaugehost::wideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count) bytes.append(buffer, count);
+    CloseHandle(file);
+    return bytes;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const std::string& path, const std::string& bytes) {
+    const HANDLE file =
+        CreateFileW(gaugehost::wideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
 
 ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -68,7 +83,7 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = outWrite;
@@ -76,8 +91,9 @@ ProgramRun runGaugehost(const std::vector<std::string>& arguments, int seconds) 
     std::string command = quoted(gaugehostProgram());
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     PROCESS_INFORMATION process{};
+    std::wstring wide = gaugehost::wideOf(command);
     const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     ProgramRun run;

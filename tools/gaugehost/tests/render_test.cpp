@@ -91,7 +91,7 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "--set", "61=1000", "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find("gauge 2 not drawn: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gauge 1 not drawn: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.gau: no such file"), std::string::npos) << run.err;
 
     const gaugehost::Frame panel = readPng(png);
@@ -127,10 +127,10 @@ TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "--hotspots", "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     const std::string name = "\"" + layout + "\": ";
-    EXPECT_EQ(run.err, "gaugehost: " + name + "gauges 1, 2, 3 and 2 more have no mouse areas to outline\n" +
-                           "gaugehost: warning: " + name + "gauge 6 not drawn: " + folder + "\\missing5.gau: no such file\n" +
-                           "gaugehost: warning: " + name + "gauge 7 not drawn: " + folder + "\\missing6.gau: no such file\n" +
-                           "gaugehost: warning: " + name + "gauge 8 not drawn: " + folder + "\\missing7.gau: no such file\n" +
+    EXPECT_EQ(run.err, "gaugehost: " + name + "gauges 0, 1, 2 and 2 more have no mouse areas to outline\n" +
+                           "gaugehost: warning: " + name + "gauge 5 not drawn: " + folder + "\\missing5.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 6 not drawn: " + folder + "\\missing6.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 7 not drawn: " + folder + "\\missing7.gau: no such file\n" +
                            "gaugehost: warning: " + name + "and 2 more gauges not drawn\n");
     EXPECT_FALSE(readPng(png).pixels.empty());
 }

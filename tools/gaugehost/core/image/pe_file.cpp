@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/host_error.h"
+#include "core/whole_file.h"
 
 namespace gaugehost {
 
@@ -40,10 +41,10 @@ std::string resourceString(const Bytes& tree, std::uint32_t offset) {
 std::string resourceIdText(std::uint32_t id) { return hex(id) + " (" + std::to_string(id) + ")"; }
 
 PeFile::PeFile(const std::string& path) : path_(path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(path + ": no such file");
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw HostError(path + ": is a folder, not a module");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(wideOf(path).c_str(), L"rb"), std::fclose);
     if (!file) throw HostError(path + ": cannot be read");
     std::fseek(file.get(), 0, SEEK_END);
     const long length = std::ftell(file.get());

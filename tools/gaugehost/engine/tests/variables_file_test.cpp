@@ -16,10 +16,10 @@ std::string scratchFile(const std::string& name, const std::string& text) {
 }
 
 TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
-    const std::string path = scratchFile("variables.txt", "# token low high unit name\n\n329 0 16383 - flap handle\r\n"
-                                                          "0x100 -5 5.5 m/s climb rate\n");
+    const std::string path = scratchFile("variables.txt", "\xEF\xBB\xBF# token low high unit name\n\n329 0 16383 - flap handle\r\n"
+                                                          "0x100 -5 5.5 m/s climb rate\r0500 0 1 °C temp\xC3\xA9rature");
     const std::vector<gaugehost::VariableInfo> variables = gaugehost::loadVariables(path);
-    ASSERT_EQ(variables.size(), 2u);
+    ASSERT_EQ(variables.size(), 3u);
     EXPECT_EQ(variables[0].token, 329u);
     EXPECT_EQ(variables[0].name, "flap handle");
     EXPECT_EQ(variables[0].unit, "");
@@ -29,20 +29,35 @@ TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
     EXPECT_EQ(variables[1].unit, "m/s");
     EXPECT_EQ(variables[1].low, -5);
     EXPECT_EQ(variables[1].high, 5.5);
+    EXPECT_EQ(variables[2].token, 500u);
+    EXPECT_EQ(variables[2].unit, "°C");
+    EXPECT_EQ(variables[2].name, "temp\xC3\xA9rature");
 }
 
+// Only UTF-8 text without control bytes reaches the page; a Ctrl-Z is a
+// byte like any other, not the end of the file.
 TEST(VariablesFile, NamesTheLineItCannotRead) {
-    for (const char* line : {"329 0 16383 -", "speed 0 1 - speed", "61 low 1 - speed", "61 0 high - speed",
-                             "0x1FFFFFFFF 0 1 - wide"}) {
-        const std::string path = scratchFile("bad.txt", std::string("# first\n") + line + "\n");
+    using namespace std::string_view_literals;
+    for (const std::string_view line : {"329 0 16383 -"sv, "speed 0 1 - speed"sv, "61 low 1 - speed"sv, "61 0 high - speed"sv,
+                                        "0x1FFFFFFFF 0 1 - wide"sv, "61 0 1 - temp\xE9rature"sv, "61 0 1 \xC0\xAF speed"sv,
+                                        "61 0 1 - speed\x1A"sv, "\x1A"sv, "61 0 1 - sp\0eed"sv, "61\0 0 1 - speed"sv,
+                                        "61 0 1 - \x1B[2Jspeed"sv}) {
+        const std::string path = scratchFile("bad.txt", "# first\n" + std::string(line) + "\n62 0 1 - more\n");
         try {
             gaugehost::loadVariables(path);
             ADD_FAILURE() << line << " was read";
         } catch (const gaugehost::HostError& error) {
-            EXPECT_NE(std::string(error.what()).find(path + ":2: "), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(path + ":2: ", 0), 0u) << error.what();
+            EXPECT_LT(std::string(error.what()).size(), path.size() + 100) << error.what();
         }
     }
     EXPECT_THROW(gaugehost::loadVariables(scratchFolder() + "\\missing.txt"), gaugehost::HostError);
+    try {
+        gaugehost::loadVariables("Z:\\dev\\zero");
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a variables file may be (1 MB)");
+    }
 }
 
 }  // namespace
