@@ -62,6 +62,7 @@ socket.on("message", (bytes) => {
     if (first === undefined) {
         first = now;
         clearTimeout(noPacket);
+        console.error(`capture: first packet at ${new Date().toISOString()}`);
         setTimeout(() => finish(`${seconds} s recorded`), seconds * 1000);
     }
     const line = lineOfPacket(bytes);

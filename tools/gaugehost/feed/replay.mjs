@@ -35,10 +35,16 @@ const socket = dgram.createSocket("udp4");
 const start = performance.now();
 let next = 0;
 let sent = 0;
+let unsent = 0;     // handed to the socket, not yet gone
 
+// Closes the socket once the last packet has gone.
 function finish(reason) {
-    socket.close();
-    console.error(`replay: ${sent} packets sent to 127.0.0.1:${port}; ${reason}`);
+    const close = () => {
+        if (unsent > 0) return void setTimeout(close, 10);
+        socket.close();
+        console.error(`replay: ${sent} packets sent to 127.0.0.1:${port}; ${reason}`);
+    };
+    close();
 }
 
 // Sends every packet now due, then sleeps until the next one is.
@@ -46,7 +52,8 @@ function sendDue() {
     const elapsed = (performance.now() - start) / 1000;
     while (next < records.length && records[next].seconds <= elapsed) {
         if (records[next].seconds > limit) return finish(`${limit} s sent`);
-        socket.send(`${records[next++].line}\n`, port, "127.0.0.1");
+        ++unsent;
+        socket.send(`${records[next++].line}\n`, port, "127.0.0.1", () => --unsent);
         ++sent;
     }
     if (next === records.length) return finish("the recording's end");
