@@ -1,7 +1,7 @@
 // Sends a recording's packets (see recording.mjs) to 127.0.0.1:PORT again,
 // each line with its newline as FlightGear sends it, at their recorded
-// spacing, and stops after --seconds (default: the whole recording) or at
-// its end, whichever comes first.
+// spacing, and stops at its end or after --seconds (at most and by default
+// 3600), whichever comes first.
 //   node replay.mjs --port PORT [--seconds N] FILE
 import dgram from "node:dgram";
 import { parseArgs } from "node:util";
@@ -21,7 +21,7 @@ try {
 const { values: options, positionals } = parsed;
 const port = Number(options.port);
 if (!/^\d+$/.test(options.port ?? "") || port < 1 || port > 65535) fail("--port must be a whole number from 1 to 65535");
-const limit = options.seconds === undefined ? Infinity : Number(options.seconds);
+const limit = Number(options.seconds ?? 3600);
 if (!(limit > 0 && limit <= 3600)) fail("--seconds must be a number above 0 and at most 3600");
 if (positionals.length !== 1) fail("give one recording to replay");
 
