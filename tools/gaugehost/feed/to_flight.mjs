@@ -8,11 +8,12 @@
 // by its line number.
 //   node to_flight.mjs RECORDING [-o FLIGHT.csv]
 import { writeFileSync } from "node:fs";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 import { headerOf, readProtocol } from "./protocol.mjs";
 import { readRecording } from "./recording.mjs";
 
-const protocolFile = new URL("Protocol/gaugehost.xml", import.meta.url).pathname;
+const protocolFile = fileURLToPath(new URL("Protocol/gaugehost.xml", import.meta.url));
 
 function fail(message) {
     console.error(`to_flight: ${message}`);
@@ -37,7 +38,8 @@ export function flightOf(records, protocol, where) {
     return { text: `${rows.join("\n")}\n`, dropped };
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+// Run as a command, not imported by a test.
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     let parsed;
     try {
         parsed = parseArgs({ options: { output: { type: "string", short: "o" } }, allowPositionals: true });

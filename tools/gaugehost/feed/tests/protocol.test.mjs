@@ -3,11 +3,12 @@
 // reads back as those columns with values that fit those scales.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { fileURLToPath } from "node:url";
 import { headerOf, parseProtocol, readProtocol } from "../protocol.mjs";
 import { readRecording } from "../recording.mjs";
 import { flightOf } from "../to_flight.mjs";
 
-const feed = new URL("..", import.meta.url).pathname;
+const feed = fileURLToPath(new URL("..", import.meta.url));
 const protocol = readProtocol(`${feed}Protocol/gaugehost.xml`);
 const recordingFile = `${feed}tests/takeoff-phnl.recording`;
 
@@ -58,4 +59,15 @@ test("the recorded take-off reads as the protocol's columns on the host's scales
     assert.ok(metresOverGround(last) * 3.28084 > 500, `${metresOverGround(last) * 3.28084} ft`);
     assert.ok(last[1] > 60 && last[1] < 120, `airspeed ${last[1]}`);
     assert.equal(last[4], 0);
+});
+
+test("a recording becomes a flight: loading packets left out, bad packets refused by line", () => {
+    const flight = (...lines) => flightOf(lines.map((line, i) => ({ seconds: i, line })), protocol, "r").text;
+    assert.equal(
+        flight("0.000,0.00,-3047.70,0,0", "0.000,0.00,-3047.70,0,0", "0.308,0.00,6.67,1362,0", "0.308,1,6.67,1362,0", "0.700,3.02,6.67,1362,0"),
+        "time,61,73,2,329\n0.308,0.00,6.67,1362,0\n0.700,3.02,6.67,1362,0\n",
+    );
+    assert.throws(() => flight("0.3,1,2,3"), /^Error: r:1: 4 fields where the protocol has 5$/);
+    assert.throws(() => flight("0.3,1,2,3,4", "0.4,1,,3,4"), /^Error: r:2: a field is not a number$/);
+    assert.throws(() => flight("0.3,1,2,3,nan"), /r:1: a field is not a number/);
 });
