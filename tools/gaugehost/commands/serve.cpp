@@ -1,7 +1,6 @@
 // serve: the live panel in a browser. Each module runs in a child of its own;
 // the engine drives them at the host's frame rate and serves the page.
 #include <cstdio>
-#include <fstream>
 #include <unordered_set>
 
 #include "commands.h"
@@ -10,8 +9,8 @@
 #include "core/flight.h"
 #include "core/host_error.h"
 #include "core/layout.h"
-#include "core/whole_file.h"
 #include "engine/gauge_child.h"
+#include "engine/replace_file.h"
 #include "engine/server.h"
 #include "options.h"
 
@@ -66,8 +65,7 @@ int runServe(const Words& words) {
     }
     if (auto report = arguments.value("--report-on-exit")) {
         // Refused now rather than at the end of the run; an existing file keeps its content until then.
-        if (!std::ofstream(pathOf(*report), std::ios::binary | std::ios::app))
-            throw HostError("--report-on-exit " + *report + ": cannot be written");
+        checkReplaceable(*report, "--report-on-exit");
         settings.reportOnExit = *report;
     }
     serve(std::move(settings), int(port), [](const std::string& address) {

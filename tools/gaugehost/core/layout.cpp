@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -182,24 +181,6 @@ std::string layoutText(const Layout& layout) {
     return text;
 }
 
-void writeLayout(const Layout& layout, const std::string& path) {
-    const std::string saving = path + ".saving";
-    std::error_code error, ignored;
-    {
-        std::ofstream file(pathOf(saving), std::ios::binary);
-        file << layoutText(layout);
-        file.close();
-        if (!file) {
-            std::filesystem::remove(pathOf(saving), ignored);
-            throw HostError(path + ": cannot be written");
-        }
-    }
-    std::filesystem::rename(pathOf(saving), pathOf(path), error);
-    if (error) {
-        std::filesystem::remove(pathOf(saving), ignored);
-        throw HostError(path + ": cannot be written: " + error.message());
-    }
-}
 
 std::string modulePathIn(const std::string& layoutPath, const std::string& module) {
     const std::filesystem::path named = pathOf(module);

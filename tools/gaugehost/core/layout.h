@@ -40,8 +40,6 @@ Layout parseLayout(const std::string& text, const std::string& name);
 
 // The layout as the file holds it, one gauge a line; parseLayout reads it back.
 std::string layoutText(const Layout& layout);
-// Writes the whole file or, failing, throws HostError and leaves the old one.
-void writeLayout(const Layout& layout, const std::string& path);
 
 // Where a layout's module file is: `module` taken from the layout file's
 // folder unless it is absolute, as an absolute path.

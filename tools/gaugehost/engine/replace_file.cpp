@@ -36,16 +36,32 @@ std::wstring temporaryName(const std::filesystem::path& path) {
     return (path.parent_path() / (L"." + path.filename().wstring() + L"." + suffix + L".saving")).wstring();
 }
 
+// A new file of a random name beside `target`, created only if nothing of
+// that name exists yet.
+HANDLE createBeside(const std::filesystem::path& target, const std::wstring& temporary, const std::string& named) {
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error)) throw HostError(named + ": a folder, not a file");
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw HostError(named + ": cannot be written: " + systemMessage(GetLastError()));
+    return file;
+}
+
 }  // namespace
+
+void checkReplaceable(const std::string& path, const std::string& what) {
+    const std::filesystem::path target = pathOf(path);
+    const std::wstring temporary = temporaryName(target);
+    CloseHandle(createBeside(target, temporary, what + " " + userText(path)));
+    DeleteFileW(temporary.c_str());
+}
 
 void replaceFile(const std::string& path, const std::string& text, const std::string& what) {
     const std::string named = what + " " + userText(path);
     const std::filesystem::path target = pathOf(path);
     const std::wstring temporary = temporaryName(target);
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw HostError(named + ": cannot be written: " + systemMessage(GetLastError()));
+    const HANDLE file = createBeside(target, temporary, named);
     DWORD written = 0;
     const bool whole = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
                        FlushFileBuffers(file);

@@ -14,4 +14,9 @@ namespace gaugehost {
 // naming `what` and the path when it cannot; the old file is then kept.
 void replaceFile(const std::string& path, const std::string& text, const std::string& what);
 
+// Throws HostError, as replaceFile would, when `path` could not be replaced
+// now (its folder missing or not writable, or `path` a folder); touches
+// neither `path` nor what a link there points to.
+void checkReplaceable(const std::string& path, const std::string& what);
+
 }  // namespace gaugehost

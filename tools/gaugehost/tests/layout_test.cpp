@@ -27,7 +27,7 @@ TEST(Layout, WrittenAndReadBackIsTheSameLayout) {
     };
     for (const Layout& layout : layouts) {
         EXPECT_EQ(gaugehost::parseLayout(gaugehost::layoutText(layout), "p.json"), layout) << gaugehost::layoutText(layout);
-        gaugehost::writeLayout(layout, file);
+        writeFile(file, gaugehost::layoutText(layout));
         EXPECT_EQ(gaugehost::readLayout(file), layout);
     }
     // Written by hand, in any order and spacing, after a byte order mark; zoom left out is 1.
@@ -85,7 +85,7 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
     CreateDirectoryW(gaugehost::wideOf(folder).c_str(), nullptr);
     writeFile(folder + "\\" + module, readFile(gauge_test::modulePath("velmira")));
-    gaugehost::writeLayout({.gauges = {{.module = module}}}, layout);
+    writeFile(layout, gaugehost::layoutText({.gauges = {{.module = module}}}));
     EXPECT_EQ(gaugehost::readLayout(layout).gauges.at(0).module, module);
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -107,7 +107,7 @@ TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
     const std::string layout = scratchFolder() + "\\missing.json", png = scratchFolder() + "\\missing.png";
     gaugehost::Layout missing;
     for (int i = 0; i < 300; ++i) missing.gauges.push_back({.module = "missing" + std::to_string(i) + ".gau"});
-    gaugehost::writeLayout(missing, layout);
+    writeFile(layout, gaugehost::layoutText(missing));
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
@@ -118,7 +118,7 @@ TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
     // 700 crossed boxes of 320 x 320 pixels, one over the other.
     missing.gauges.resize(700, missing.gauges.front());
     missing.zoom = 8;
-    gaugehost::writeLayout(missing, layout);
+    writeFile(layout, gaugehost::layoutText(missing));
     const ProgramRun many = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(many.exitCode, 1) << many.err;
     EXPECT_NE(many.err.find("and 697 more gauges not drawn"), std::string::npos) << many.err;

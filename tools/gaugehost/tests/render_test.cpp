@@ -84,10 +84,9 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
 // ground; a missing module leaves a box and a warning, and the rest draws.
 TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
     const std::string folder = scratchFolder(), layout = folder + "\\panel.json", png = folder + "\\panel.png";
-    gaugehost::writeLayout({.gauges = {{.module = gauge_test::modulePath("velmira"), .x = 3, .y = 2},
-                                       {.module = "missing.gau", .x = 30, .y = 0}},
-                            .zoom = 2},
-                           layout);
+    writeFile(layout, gaugehost::layoutText({.gauges = {{.module = gauge_test::modulePath("velmira"), .x = 3, .y = 2},
+                                                        {.module = "missing.gau", .x = 30, .y = 0}},
+                                             .zoom = 2}));
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "--set", "61=1000", "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -123,7 +122,7 @@ TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
     for (int i = 0; i < 10; ++i)
         many.gauges.push_back({.module = i < 5 ? gauge_test::modulePath("velmira") : "missing" + std::to_string(i) + ".gau",
                                .x = 30 * i});
-    gaugehost::writeLayout(many, layout);
+    writeFile(layout, gaugehost::layoutText(many));
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "--hotspots", "-o", png});
     EXPECT_EQ(run.exitCode, 1);
     const std::string name = "\"" + layout + "\": ";

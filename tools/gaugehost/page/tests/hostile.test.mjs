@@ -194,13 +194,13 @@ describe("Stop while a gauge is still starting", () => {
 
     before(async () => {
         await mkdir(folder, { recursive: true });
-        await writeFile(path.join(folder, "other.txt"), untouched);
     });
 
     test("Ctrl-C ends it at once, and the report is written over its link, not through it", async () => {
         const report = path.join(scratch, "report.json");
         await rm(path.join(projectRoot, report), { force: true });
-        await symlink("other.txt", path.join(projectRoot, report));
+        // A link to nothing yet: a write through it would make the file it names.
+        await symlink("absent.txt", path.join(projectRoot, report));
         const serve = await startServe([...args, "--report-on-exit", report]);
         // Wine takes a Ctrl-C only once the program has settled in.
         await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -208,7 +208,7 @@ describe("Stop while a gauge is still starting", () => {
         await serve.stop();
         console.log(`Ctrl-C with a gauge starting: the engine ended ${(performance.now() - asked).toFixed(0)} ms later`);
         assert.equal(await serve.ended, 0);
-        assert.equal(await readFile(path.join(folder, "other.txt"), "utf8"), untouched);
+        await assert.rejects(lstat(path.join(folder, "absent.txt")), { code: "ENOENT" });
         assert.ok((await lstat(path.join(projectRoot, report))).isFile());
         const written = JSON.parse(await readFile(path.join(projectRoot, report), "utf8"));
         assert.deepEqual(written.modules.map((module) => module.status), ["stopped", "stopped"]);
