@@ -8,6 +8,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREF
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} --prepare)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+# The prefix's Wine server and its background processes, started once before
+# the tests: tests that start at the same moment would otherwise race to start
+# them, and the winner's output stream would be held open by those processes
+# until the server ends, so ctest would wait for that test all the while.
+add_test(NAME wine_server COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} wineboot)
+set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
 # The tests leave nothing of gaugehost's in the prefix's temp folder: each
 # removes what it makes, and every engine its private copies. What an
 # interrupted run left is cleared before they start.
