@@ -53,6 +53,10 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
          {"note: ImportTable entry 1 (service 0x10), entry 2 (service 0x13), entry 3 (service 0x",
           "ImportTable entry 2 (service 0x13) has a services word that is not zero at load, where the host expects zero "
           "(is the zero pair that ends the table missing?) [imports]"}},
+        // The same table alone in a section: the section ends before any zero pair.
+        {"unended_imports",
+         {"ImportTable has no zero pair ending it within its section [imports]",
+          "the routines were not run: the host cannot write its services address [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
