@@ -8,6 +8,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREF
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} --prepare)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+# The prefix's Wine server and its background processes, started once before
+# the tests: tests that start at the same moment would otherwise race to start
+# them, and the winner's output stream would be held open by those processes
+# until the server ends, so ctest would wait for that test all the while.
+add_test(NAME wine_server COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} wineboot)
+set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
 # The tests leave nothing of gaugehost's in the prefix's temp folder: each
 # removes what it makes, and every engine its private copies. What an
 # interrupted run left is cleared before they start.
@@ -23,12 +29,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# add_gauge_test(<name> SOURCES <files>... [MODULES <module>...])
-# One CTest test per program: every Wine start costs a few hundred ms.
+# add_gauge_test(<name> SOURCES <files>... [MODULES <module>...] [ENVIRONMENT <var=value>...])
+# One CTest test per program: every Wine start costs a few hundred ms. It
+# runs every test of the program that no shard of it (below) runs.
 # The program finds the modules in the dist folder; it waits for the modules
-# named (default: the folder's own module) to be built.
+# named (default: the folder's own module) to be built. ENVIRONMENT is given
+# to the program and to each of its shards.
 function(add_gauge_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "SOURCES;MODULES")
+    cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "SOURCES;MODULES;ENVIRONMENT")
     add_executable(${name} ${TEST_SOURCES})
     target_link_libraries(${name} PRIVATE gauge_test_support)
     target_link_options(${name} PRIVATE -static)
@@ -36,6 +44,41 @@ function(add_gauge_test name)
         get_filename_component(TEST_MODULES ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     endif()
     add_dependencies(${name} ${TEST_MODULES})
-    add_test(NAME ${name} COMMAND ${name} --dist=${GAUGE_DIST_WINDOWS})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+    set_property(TARGET ${name} PROPERTY GAUGE_TEST_ENVIRONMENT ${TEST_ENVIRONMENT})
+    set(sharded $<TARGET_PROPERTY:${name},GAUGE_TEST_SHARDED>)
+    add_test(NAME ${name} COMMAND ${name} --dist=${GAUGE_DIST_WINDOWS}
+             $<$<BOOL:${sharded}>:--gtest_filter=-$<JOIN:${sharded},:>>)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${TEST_ENVIRONMENT}")
+endfunction()
+
+# add_gauge_test_shard(<program> <shard> FILTER <pattern>... [OWN_PREFIX])
+# Part of a test program as a CTest test of its own, "<program>.<shard>", so
+# that ctest runs it beside the rest: the gtest tests whose full names match
+# a pattern ("Suite.*", "Suite.Test", "Instance/Suite.*/parameter"); the
+# program's own test leaves them out. OWN_PREFIX runs it in a Wine prefix of
+# its own, a copy of the build's made before it starts, and so with a Wine
+# server of its own: for a shard that starts many Windows processes, which
+# one server handles one request at a time.
+function(add_gauge_test_shard program shard)
+    cmake_parse_arguments(PARSE_ARGV 2 SHARD "OWN_PREFIX" "" "FILTER")
+    set_property(TARGET ${program} APPEND PROPERTY GAUGE_TEST_SHARDED ${SHARD_FILTER})
+    list(JOIN SHARD_FILTER ":" filter)
+    get_target_property(environment ${program} GAUGE_TEST_ENVIRONMENT)
+    set(test ${program}.${shard})
+    set(arguments $<TARGET_FILE:${program}> --dist=${GAUGE_DIST_WINDOWS} --gtest_filter=${filter})
+    if(SHARD_OWN_PREFIX)
+        set(prefix ${WINE_PREFIX_DIR}-${test})
+        add_test(NAME ${test}.prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix-copy ${WINE_PREFIX_DIR} ${prefix})
+        add_test(NAME ${test}.prefix_clean COMMAND ${CMAKE_SOURCE_DIR}/cmake/temp-leftovers ${prefix} --check)
+        set_tests_properties(${test}.prefix PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP ${test}.prefix)
+        set_tests_properties(${test}.prefix_clean PROPERTIES FIXTURES_CLEANUP ${test}.prefix)
+        add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${prefix} ${arguments})
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "wine;${test}.prefix")
+    else()
+        add_test(NAME ${test} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${arguments})
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+    if(environment)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
 endfunction()

@@ -1,6 +1,7 @@
 // inspect: the module as a data sheet, every field that is not zero.
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +155,22 @@ std::string sends(GaugeSession& session, const MouseArea& area) {
     return text.empty() ? "nothing" : text;
 }
 
+// ImportTable entry by entry up to its zero pair, as the words read now: the
+// first panel services entry holds the host's table, bound by the session.
+void printImportTable(const LoadedModule& module) {
+    constexpr std::size_t shown = 8;
+    const ImportWalk walk = module.imports();
+    std::printf("ImportTable at %s:", module.describe(walk.entries).c_str());
+    for (std::size_t index = 0; index < std::min(walk.count, shown); ++index) {
+        const ImportEntry& entry = walk.entries[index];
+        std::printf(" {serviceId %s, services %s}", hex(entry.serviceId).c_str(),
+                    &entry == walk.services ? "(the host's)" : module.describe(entry.services).c_str());
+    }
+    if (walk.count > shown) std::printf(" and %s more", std::to_string(walk.count - shown).c_str());
+    std::printf(" then {%s, %s} at %s\n", hex(walk.end->serviceId).c_str(), module.describe(walk.end->services).c_str(),
+                module.describe(walk.end).c_str());
+}
+
 void printMouseTable(GaugeSession& session, const MouseRect* table) {
     const LoadedModule& module = session.module();
     if (!table) {
@@ -264,12 +281,7 @@ int runInspect(const Words& words) {
     std::string gauges = "  gauges";
     for (GaugeHeader* listed : listGauges(module).gauges) gauges += " " + module.describe(listed);
     Fields(module).words("reserved", linkage.reserved).line(gauges + ", then 0");
-    std::string problem;
-    const ImportEntry* services = servicesEntry(module, &problem);
-    std::printf("ImportTable at %s:", module.describe(module.importTable()).c_str());
-    for (const ImportEntry* entry = &module.importTable()->panel; entry != services; ++entry)
-        std::printf(" {serviceId %s, services %s}", hex(entry->serviceId).c_str(), module.describe(entry->services).c_str());
-    std::printf(" {serviceId %s, services (the host's)} then {0, 0}\n", hex(services->serviceId).c_str());
+    printImportTable(module);
 
     std::string name;
     std::printf("GaugeHeader at %s: %s\n", module.describe(&gauge).c_str(),

@@ -9,8 +9,9 @@ const std::vector<Rule>& checkRules() {
         {"load", Fault, "the Windows loader maps the module and its DllMain succeeds"},
         {"exports", Fault, "ImportTable and Linkage are exported by name, as ordinals 1 and 2, within the module"},
         {"export-name", Note, "the export directory names the module as its file does"},
-        {"imports", Fault, "ImportTable asks for the panel services (0x0F), in writable memory, zero at load"},
-        {"import-service", Note, "every ImportTable entry before the zero pair asks for the panel services"},
+        {"imports", Fault, "ImportTable asks for the panel services (0x0F) and ends in a zero pair within its section, "
+                           "in writable memory, every services word zero at load"},
+        {"import-service", Note, "every ImportTable entry before the zero pair asks for the panel services, once"},
         {"linkage", Fault, "Linkage has moduleId 0x13 and lists gauge headers up to a zero word"},
         {"header", Fault, "each gauge header has version 610 and a name that is a string of the module"},
         {"routines", Fault, "every routine, value callback and handler lies in the module's code"},

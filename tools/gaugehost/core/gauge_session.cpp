@@ -10,16 +10,12 @@ namespace gaugehost {
 using namespace panel;
 
 panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* problem) {
-    for (ImportEntry* entry = &module.importTable()->panel;; ++entry) {
-        if (!module.inImage(entry, sizeof *entry)) {
-            *problem = "ImportTable has no zero pair ending it within its section";
-            return nullptr;
-        }
-        if (!entry->serviceId && !entry->services) break;
-        if (entry->serviceId == panelServicesId) return entry;
-    }
-    *problem = "ImportTable asks for no panel services (service 0x0F)";
-    return nullptr;
+    const ImportWalk walk = module.imports();
+    if (!walk.end)
+        *problem = "ImportTable has no zero pair ending it within its section";
+    else if (!walk.services)
+        *problem = "ImportTable asks for no panel services (service 0x0F)";
+    return walk.end ? walk.services : nullptr;
 }
 
 gate::Call callModule(const std::string& step, const void* routine, const u32* arguments, u32 count, bool real) {

@@ -17,8 +17,8 @@
 
 namespace gaugehost {
 
-// The 0x0F entry of ImportTable, into which the host writes its table; null
-// with `problem` set when the list holds none.
+// The first 0x0F entry of ImportTable, into which the host writes its table;
+// null with `problem` set when the table holds none or no zero pair ends it.
 panel::ImportEntry* servicesEntry(const LoadedModule& module, std::string* problem);
 
 // Calls a routine, value callback or handler of the loaded module through

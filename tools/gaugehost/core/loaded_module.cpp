@@ -100,6 +100,18 @@ LoadedModule::~LoadedModule() {
 
 const LoadedModule* LoadedModule::loaded() { return current; }
 
+ImportWalk LoadedModule::imports() const {
+    ImportWalk walk{.entries = &importTable_->panel};
+    for (panel::ImportEntry* entry = walk.entries; inImage(entry, sizeof *entry); ++entry, ++walk.count) {
+        if (!entry->serviceId && !entry->services) {
+            walk.end = entry;
+            break;
+        }
+        if (entry->serviceId == panel::panelServicesId && !walk.services) walk.services = entry;
+    }
+    return walk;
+}
+
 const Section* LoadedModule::sectionOf(const void* address, std::size_t size) const {
     auto* begin = static_cast<const BYTE*>(address);
     for (const Section& section : sections_)

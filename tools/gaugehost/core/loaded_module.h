@@ -26,6 +26,15 @@ struct Section {
     bool readable;              // every page committed and readable as mapped
 };
 
+// ImportTable as the host walks it: entry after entry up to the zero pair
+// that ends it, within the section that holds the table.
+struct ImportWalk {
+    panel::ImportEntry* entries = nullptr;  // the table's first entry
+    std::size_t count = 0;                  // the entries before the zero pair
+    panel::ImportEntry* end = nullptr;      // the zero pair; null when none lies within the section
+    panel::ImportEntry* services = nullptr; // the first entry that asks for the panel services (0x0F), or null
+};
+
 class LoadedModule {
 public:
     // Loads the DLL (its DllMain runs) and finds the two exports by name;
@@ -44,6 +53,7 @@ public:
     HMODULE handle() const { return handle_; }
     panel::ImportTable* importTable() const { return importTable_; }
     panel::Linkage* linkage() const { return linkage_; }
+    ImportWalk imports() const;
 
     // The readable section holding all `size` bytes at `address`, or null.
     const Section* sectionOf(const void* address, std::size_t size) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bitmap.h"
 #include "image/version_block.h"
@@ -13,6 +14,7 @@
 #include "host_services.h"
 #include "loaded_module.h"
 #include "mouse_table.h"
+#include "user_text.h"
 
 namespace gaugehost {
 
@@ -44,19 +46,8 @@ public:
         checkVersionBlock();
         std::string problem;
         ImportEntry* entry = servicesEntry(module_, &problem);
-        if (!entry) {
-            find("imports", problem, module_.importTable(), "ImportTable");
-        } else {
-            for (const ImportEntry* other = &module_.importTable()->panel; other != entry; ++other)
-                find("import-service", "ImportTable entry " + std::to_string(other - &module_.importTable()->panel) +
-                                           " asks for service " + hex(other->serviceId) +
-                                           ", which gaugehost does not know (the host serves 0x0F)",
-                     other, "ImportTable");
-            if (entry->services) find("imports", "ImportTable's services word is not zero at load");
-            expectWritable(module_.importTable(), std::size_t(reinterpret_cast<BYTE*>(entry + 1) -
-                                                              reinterpret_cast<BYTE*>(module_.importTable())),
-                           "ImportTable");
-        }
+        if (!entry) find("imports", problem, module_.importTable(), "ImportTable");
+        checkImportEntries(module_.imports());
         const Linkage& linkage = *module_.linkage();
         checking("Linkage", &linkage);
         if (linkage.moduleId != moduleIdentifier)
@@ -119,6 +110,48 @@ private:
         if (lower(file.exportName()) != lower(base))
             find("export-name", "the export directory names the module \"" + printable(file.exportName()) +
                                     "\", not \"" + printable(base) + "\" as its file does");
+    }
+
+    // Every entry before the zero pair, as the host reads them: each asks for
+    // a service once and leaves its services word for the host to fill. One
+    // finding for each kind of surprise, naming the first entries that show it.
+    void checkImportEntries(const ImportWalk& walk) {
+        if (!walk.end) return;
+        struct Listed {
+            std::vector<std::string> entries;
+            const ImportEntry* first = nullptr;
+            void add(const ImportEntry& entry, const std::string& text) {
+                if (!first) first = &entry;
+                entries.push_back(text);
+            }
+            std::string named(const char* one, const char* many) const {
+                return "ImportTable " + someOf(entries) + (entries.size() == 1 ? one : many);
+            }
+        } unknown, again, filled;
+        for (std::size_t index = 0; index < walk.count; ++index) {
+            const ImportEntry& entry = walk.entries[index];
+            const std::string name = "entry " + std::to_string(index);
+            const std::string withService = name + " (service " + hex(entry.serviceId) + ")";
+            if (entry.serviceId != panelServicesId)
+                unknown.add(entry, withService);
+            else if (&entry != walk.services)
+                again.add(entry, name);
+            if (entry.services) filled.add(entry, withService);
+        }
+        if (unknown.first)
+            find("import-service", unknown.named(" asks for a service", " ask for services") +
+                                       " that gaugehost does not know (the host serves 0x0F)",
+                 unknown.first, "ImportTable");
+        if (again.first)
+            find("import-service", again.named(" asks", " ask") + " again for the panel services; gaugehost fills entry " +
+                                       std::to_string(walk.services - walk.entries) + " only",
+                 again.first, "ImportTable");
+        if (filled.first)
+            find("imports", filled.named(" has", " have") +
+                                " a services word that is not zero at load, where the host expects zero (is the zero "
+                                "pair that ends the table missing?)",
+                 filled.first, "ImportTable");
+        expectWritable(walk.entries, (walk.count + 1) * sizeof(ImportEntry), "ImportTable");
     }
 
     void checkVersionBlock() {

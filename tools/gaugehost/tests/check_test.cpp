@@ -24,7 +24,7 @@ TEST(Check, EveryShippedModuleIsClean) {
 TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
     const struct {
         const char* fixture;
-        std::vector<std::string> lines;   // the findings, in order
+        std::vector<std::string> lines;   // the findings and notes ("note: ..."), in order
     } cases[] = {
         {"read_only_records",
          {"element 0x1000 (StaticImage) lies in read-only memory; the host writes into its records [memory]",
@@ -48,6 +48,15 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
         {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
         {"misplaced_version", {"a version block lies under resource 2; the host reads the one under id 1 [version]"}},
+        // {0x10, 0} where the zero pair belongs: the host reads on into Linkage.
+        {"overrun_imports",
+         {"note: ImportTable entry 1 (service 0x10), entry 2 (service 0x13), entry 3 (service 0x",
+          "ImportTable entry 2 (service 0x13) has a services word that is not zero at load, where the host expects zero "
+          "(is the zero pair that ends the table missing?) [imports]"}},
+        // The same table alone in a section: the section ends before any zero pair.
+        {"unended_imports",
+         {"ImportTable has no zero pair ending it within its section [imports]",
+          "the routines were not run: the host cannot write its services address [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -56,17 +65,17 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
 
-    std::string expected;
-    std::size_t findings = 0;
+    std::size_t findings = 0, notes = 0;
     for (const auto& c : cases)
         for (const std::string& line : c.lines) {
             const std::string start = fixturePath(c.fixture) + ": " + line;
-            const std::size_t at = run.out.find(start);
-            EXPECT_NE(at, std::string::npos) << "missing: " << start << "\nin:\n" << run.out;
-            ++findings;
+            EXPECT_NE(run.out.find(start), std::string::npos) << "missing: " << start << "\nin:\n" << run.out;
+            ++(line.rfind("note: ", 0) == 0 ? notes : findings);
         }
+    const std::string noted = notes ? ", " + std::to_string(notes) + (notes == 1 ? " note" : " notes") : "";
     EXPECT_NE(run.out.find("checked " + std::to_string(std::size(cases) + 1) + " modules: 1 clean, " +
-                               std::to_string(std::size(cases)) + " with findings (" + std::to_string(findings) + " findings)\n"),
+                               std::to_string(std::size(cases)) + " with findings (" + std::to_string(findings) +
+                               " findings" + noted + ")\n"),
               std::string::npos)
         << run.out;
 }

@@ -1,6 +1,9 @@
 // `gaugehost inspect` as a user runs it: the flap selector as a data sheet.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gauge_module.h"
 #include "program_run.h"
 
@@ -28,6 +31,31 @@ TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock
              "\n    (note: these strings are in language 0x409, the bitmaps in 0x40C)\n",
          })
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+// Every entry up to the zero pair, as the words read: here {0x10, 0} where
+// the zero pair belongs, then Linkage's first words, read as entries.
+TEST(Inspect, ShowsImportTableUpToItsZeroPair) {
+    const struct {
+        std::string module;
+        std::vector<std::string> parts;     // of the ImportTable line, in order
+    } cases[] = {
+        {gauge_test::modulePath("VE3q3.MORLA"), {"\nImportTable at module+0x", ": {serviceId 0xF, services (the host's)} then {0x0, 0x0} at module+0x"}},
+        {fixturePath("overrun_imports"),
+         {"\nImportTable at module+0x", ": {serviceId 0xF, services (the host's)} {serviceId 0x10, services 0x0} "
+          "{serviceId 0x13, services module+0x", "} {serviceId 0x", ", services 0x0} then {0x0, 0x0} at module+0x"}},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runGaugehost({"inspect", c.module});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = run.out.find(part, at);
+            ASSERT_NE(at, std::string::npos) << c.module << ": " << part << "\nin:\n" << run.out;
+            at += part.size();
+        }
+        EXPECT_EQ(run.out.find('\n', at), run.out.find("\nGaugeHeader at ")) << c.module << ": the line ends there\n" << run.out;
+    }
 }
 
 TEST(Inspect, ShowsAModulesTextEscaped) {

@@ -4,9 +4,13 @@
 // on failure, and never a fault of gaugehost's own; and what check calls
 // clean, the others can load and drive.
 //
-// The copies are made from a seed (GAUGEHOST_MUTATION_SEED, default 9) and
-// each copy's index alone, so that a failure names the copy that shows it;
-// GAUGEHOST_MUTANTS sets how many copies of each module (default 60).
+// The copies are made from a seed (GAUGEHOST_MUTATION_SEED, default 9), the
+// module's place among the shipped ones and each copy's index alone, so that a
+// failure names the copy that shows it; GAUGEHOST_MUTANTS sets how many copies
+// of each module (default 60). Each module's copies are split into
+// GAUGEHOST_MUTATION_PARTS tests of their own, Shipped/Mutation.*/<module>_<part>
+// (part p: the copies whose index modulo the number of parts is p), so that
+// they can run side by side.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,10 +23,12 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "core/image/pe_file.h"
 #include "gauge_module.h"
 #include "program_run.h"
+#include "tests/module_facts.h"
 
 namespace gaugehost_test {
 namespace {
@@ -105,24 +111,26 @@ struct Mutant {
 
 std::size_t lines(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
+// The parameters: the module's place in GAUGEHOST_SHIPPED_MODULES, and the part.
+class Mutation : public testing::TestWithParam<std::tuple<unsigned long, unsigned long>> {};
+
+TEST_P(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
     const unsigned long seed = environmentNumber("GAUGEHOST_MUTATION_SEED", 9);
     const unsigned long perModule = environmentNumber("GAUGEHOST_MUTANTS", 60);
     const std::string folder = scratchFolder();
 
+    const auto [moduleIndex, part] = GetParam();
+    const char* module = shippedModules[moduleIndex];
+    const std::string path = gauge_test::modulePath(module);
+    const std::string original = readFile(path);
+    const std::vector<Region> regions = regionsOf(path, original);
     std::vector<Mutant> mutants;
-    for (unsigned long moduleIndex = 0; moduleIndex < std::size(shippedModules); ++moduleIndex) {
-        const char* module = shippedModules[moduleIndex];
-        const std::string path = gauge_test::modulePath(module);
-        const std::string original = readFile(path);
-        const std::vector<Region> regions = regionsOf(path, original);
-        for (unsigned long index = 0; index < perModule; ++index) {
-            std::seed_seq mixed{seed, moduleIndex, index};
-            std::mt19937 random(mixed);
-            const Mutant mutant{module, index, folder + "\\" + module + "-" + std::to_string(index) + ".gau"};
-            writeFile(mutant.path, mutate(original, regions, random));
-            mutants.push_back(mutant);
-        }
+    for (unsigned long index = part; index < perModule; index += GAUGEHOST_MUTATION_PARTS) {
+        std::seed_seq mixed{seed, moduleIndex, index};
+        std::mt19937 random(mixed);
+        const Mutant mutant{module, index, folder + "\\" + module + "-" + std::to_string(index) + ".gau"};
+        writeFile(mutant.path, mutate(original, regions, random));
+        mutants.push_back(mutant);
     }
 
     std::mutex lock;
@@ -177,9 +185,18 @@ TEST(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
     for (const auto& [command, statuses] : outcomes) {
         std::string figures;
         for (auto [status, count] : statuses) figures += " exit " + std::to_string(status) + ": " + std::to_string(count) + ";";
-        std::printf("mutants through %s (seed %lu, %lu per module):%s\n", command.c_str(), seed, perModule, figures.c_str());
+        std::printf("mutants of %s, part %lu of %d, through %s (seed %lu, %lu copies per module):%s\n", module, part,
+                    GAUGEHOST_MUTATION_PARTS, command.c_str(), seed, perModule, figures.c_str());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Mutation,
+                         testing::Combine(testing::Range(0ul, (unsigned long)std::size(shippedModules)),
+                                          testing::Range(0ul, (unsigned long)GAUGEHOST_MUTATION_PARTS)),
+                         [](const auto& info) {
+                             return gauge_test::testName({.module = shippedModules[std::get<0>(info.param)]}) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace gaugehost_test

@@ -171,6 +171,6 @@ describe("gaugehost serve: reload and report", () => {
         assert.match(report.log.at(-1).text, /^killElements 0x/);
 
         await assert.rejects(startServe([path.relative(projectRoot, module), "--report-on-exit", "no/such/folder/r.json"]),
-                             /gaugehost: --report-on-exit no\/such\/folder\/r\.json: cannot be written/);
+                             /gaugehost: --report-on-exit "no\/such\/folder\/r\.json": cannot be written/);
     });
 });
