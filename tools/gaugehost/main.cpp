@@ -186,7 +186,8 @@ int main() {
         if (!command->childPerModule && !supervisor::supervised())
             return supervisor::runSupervised();
         supervisor::attach();
-        guard::install(reportCrash, reportOverrun, 10);
+        // A command with a child per module runs no module code itself: nothing to watch.
+        guard::install(reportCrash, reportOverrun, command->childPerModule ? 0 : 10);
         const int status = command->run(words);
         supervisor::finished();
         return status;

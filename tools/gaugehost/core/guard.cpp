@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -141,7 +142,17 @@ void install(CrashReport crashed, OverrunReport overran, double stepLimitSeconds
     crashReport = crashed;
     SetUnhandledExceptionFilter(unhandled);
     AddVectoredExceptionHandler(1, moduleFault);
-    if (stepLimitSeconds > 0) std::thread(watch, overran, stepLimitSeconds).detach();
+    if (stepLimitSeconds <= 0) return;
+    // The watch runs before install returns: a process that ends at once then
+    // never ends while its thread is still being set up, which under Wine can
+    // end the process with a signal in place of its status.
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    std::thread([running = std::move(running), overran, stepLimitSeconds]() mutable {
+        running.set_value();
+        watch(overran, stepLimitSeconds);
+    }).detach();
+    started.wait();
 }
 
 void step(const std::string& name) {

@@ -34,9 +34,10 @@ using DefectReport = void (*)(const Crash& crash, const std::string& step);
 using BreachReport = void (*)(const std::string& step, const std::string& breach);
 
 // Turns off every error dialog of the process and reports crashes of module
-// code through `crashed`; with `stepLimitSeconds` > 0, a watchdog reports a
-// step that runs longer through `overran`. Faults outside module code go to
-// the defect report (by default one line on stderr, exit status 4).
+// code through `crashed`; with `stepLimitSeconds` > 0, a watchdog thread,
+// already running on return, reports a step that runs longer through
+// `overran`. Faults outside module code go to the defect report (by default
+// one line on stderr, exit status 4).
 void install(CrashReport crashed, OverrunReport overran, double stepLimitSeconds);
 void onDefect(DefectReport defect);
 // By default each breach is one line on stderr, once, and the command goes on.
