@@ -33,8 +33,8 @@ void Engine::watch() {
     }
 }
 
-// onKill for a running gauge first; its last lines are queued before the
-// new child starts, so they are read as the old child's.
+// onKill for a running gauge first; its last lines are read before the new
+// child starts, as the old child's.
 void Engine::reload(int index) {
     Gauge& gauge = gauges_[index];
     gauge.reloading = true;
@@ -44,6 +44,8 @@ void Engine::reload(int index) {
         gauge.child->send(R"({"do":"kill"})");
         if (!gauge.child->waitEnd(settings_.timeout + 1)) gauge.child->terminate();
         gauge.child->drain();
+        // What the old child said last (its onKill) is logged before the new one starts.
+        receiveLines();
     }
     gauge.status = "reloading";
     const int generation = gauge.generation;

@@ -175,13 +175,15 @@ describe("hostile requests to serve", () => {
         const fresh = await openPage(browser, serve);
         await allRunning(fresh, gauges.length);
         await fresh.waitForFunction(() => document.querySelectorAll(".variable").length > 0, { timeout: 10000 });
-        const drawn = () => fresh.$$eval("canvas[data-gauge]", (canvases) => canvases.map((canvas) => {
-            const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-            return data.some((byte, i) => i % 4 !== 3 && byte !== 0);
-        }));
-        await fresh.waitForFunction(() => [...document.querySelectorAll("canvas[data-gauge]")].every((canvas) => canvas.width > 0),
-                                    { timeout: 10000 });
-        assert.deepEqual(await drawn(), gauges.map(() => true));
+        // Every gauge's canvas shows a drawn frame once its first frame has come.
+        await fresh.waitForFunction((count) => {
+            const canvases = [...document.querySelectorAll("canvas[data-gauge]")];
+            return canvases.length === count && canvases.every((canvas) => {
+                if (!canvas.width) return false;
+                const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+                return data.some((byte, i) => i % 4 !== 3 && byte !== 0);
+            });
+        }, { timeout: 10000 }, gauges.length);
         await fresh.close();
     });
 });
