@@ -104,10 +104,9 @@ export async function renderShown(page, gauge, folder) {
 // with its top-left at (x, y), transparency and all.
 export function differingPixels(page, wanted, seen) {
     return page.evaluate(async (wanted, seen) => {
+        // Decoded from its bytes, as the page's own policy loads no data: images.
         const decoded = async (png) => {
-            const image = new Image();
-            image.src = `data:image/png;base64,${png}`;
-            await image.decode();
+            const image = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
             const canvas = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
             const context = canvas.getContext("2d");
             if (seen.canvas) context.fillRect(0, 0, image.width, image.height);
