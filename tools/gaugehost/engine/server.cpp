@@ -52,8 +52,9 @@ constexpr std::size_t requestLimit = 64 * 1024;
 // the one waiting.
 constexpr std::size_t maxWaitingText = 8 * 1024 * 1024;
 constexpr auto maxWriteTime = std::chrono::seconds(10);
-// How long a page being closed has to take the close message.
-constexpr auto closeTime = std::chrono::seconds(2);
+// How long a page being closed has to take the rest of the message under
+// way and the close message: a page that was only paused reads its reason.
+constexpr auto closeTime = std::chrono::seconds(20);
 
 // One message as every page is given it: made once, shared by the pages' queues.
 using Message = std::shared_ptr<const std::string>;

@@ -136,15 +136,16 @@ describe("gaugehost serve against hostile peers", () => {
         const megabytes = engineMegabytes(serve);
         const socket = await openSocket(serve.address, serve.token);
         socket.pause();
-        // Until the kernel's buffers are full and the engine's write waits.
-        let unsent = -1;
-        for (let tries = 0; tries < 60; ++tries) {
+        // Until the kernel's buffers are full and the engine's write waits
+        // (nothing more leaves for 5 s), then past the time a page may fall behind.
+        let unsent = -1, changed = performance.now();
+        for (let tries = 0; tries < 60 && performance.now() - changed < 5000; ++tries) {
             await sleep(1000);
             const now = unsentBytes(serve.address.port, socket.localPort);
-            if (now > 0 && now === unsent) break;
+            if (now !== unsent) changed = performance.now();
             unsent = now;
         }
-        await sleep((behindSeconds + 3) * 1000);
+        await sleep(changed + (behindSeconds + 4) * 1000 - performance.now());
         const grown = engineMegabytes(serve) - megabytes;
         // Read again: the rest of the message under way, then the close message and its reason.
         const bytes = [];
