@@ -79,15 +79,16 @@ private:
 };
 
 // What the server's parts share: the engine, the open pages, the token.
+// The counts come first: they outlive the connections the context still holds at the end.
 struct Hub {
+    int connections = 0;        // open connections, pages included
+    int connectedPages = 0;     // pages connected or being connected
+    int refusing = 0;           // connections beyond the limit being told so
     asio::io_context io;
     std::string token;
     int port = 0;
     std::set<std::shared_ptr<PageSocket>> pages;
     std::unique_ptr<Engine> engine;
-    int connections = 0;        // open connections, pages included
-    int connectedPages = 0;     // pages connected or being connected
-    int refusing = 0;           // connections beyond the limit being told so
 };
 
 // The headers every answer carries: nothing kept, nothing sniffed, no

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, engineMegabytes, openSocket, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
+import { closeMessage, distModule, engineMegabytes, openSocket, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 // As `help serve` gives them.
@@ -154,11 +154,8 @@ describe("gaugehost serve against hostile peers", () => {
         socket.resume();
         await ended;
         await page.evaluate(() => clearInterval(window.dragging));
-        const received = Buffer.concat(bytes);
-        const close = Buffer.from([0x88, 2 + "the page fell too far behind the engine's messages".length, 0x03, 0xf5]);
-        const at = received.lastIndexOf(close);
-        assert.ok(at >= 0, `a close message with code 1013 after ${received.length} bytes, ${unsent} unsent`);
-        assert.equal(received.subarray(at + 4).toString(), "the page fell too far behind the engine's messages");
+        assert.deepEqual(closeMessage(Buffer.concat(bytes)),
+                         { code: 1013, reason: "the page fell too far behind the engine's messages" });
         assert.ok(grown < 64, `the engine grew by ${grown.toFixed(0)} MB`);
     });
 

@@ -5,7 +5,7 @@
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 
-import { distModule, engineMegabytes, openSocket, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { closeMessage, distModule, engineMegabytes, openSocket, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const crowd = Number(process.argv[2] ?? 100);
@@ -97,11 +97,9 @@ const browser = await startBrowser();
         socket.on("data", (chunk) => tail.push(chunk));
         socket.resume();
         await sleep(3000);
-        const bytes = Buffer.concat(tail);
-        const closing = bytes.lastIndexOf(Buffer.from([0x88]));
-        const reason = closing >= 0 ? bytes.subarray(closing + 4, closing + 2 + bytes[closing + 1]).toString() : "";
+        const close = closeMessage(Buffer.concat(tail));
         console.log(`a page that stops reading, ${extra.length ? 1000 : 0} more variables: ${samples.join(", ")}; ` +
-                    `${closed ? `closed by the engine${reason ? ` ("${reason}")` : ""}` : "still open"}`);
+                    `${closed ? `closed by the engine${close ? ` (${close.code} "${close.reason}")` : ""}` : "still open"}`);
         socket.destroy();
         await page.close();
         await serve.stop();

@@ -170,3 +170,14 @@ export function openSocket(address, token) {
 export function engineMegabytes(serve) {
     return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${serve.pid}/status`, "utf8"))[1]) / 1024;
 }
+
+// The close message that ends `bytes`, as the engine sent them on a page's
+// socket: { code, reason }, or null when they end otherwise.
+export function closeMessage(bytes) {
+    for (let length = 2; length <= 125 && length + 2 <= bytes.length; ++length) {
+        const at = bytes.length - 2 - length;
+        if (bytes[at] === 0x88 && bytes[at + 1] === length)
+            return { code: bytes.readUInt16BE(at + 2), reason: bytes.subarray(at + 4).toString() };
+    }
+    return null;
+}
