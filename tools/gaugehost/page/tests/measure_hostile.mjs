@@ -1,14 +1,12 @@
 // Measures `gaugehost serve` against crowding pages (a benchmark, not a
 // test): the frames a second that reach a normal page while many other
 // pages are connected, and the engine's memory while one page stops reading.
-//   node tools/gaugehost/page/tests/measure_hostile.mjs [PAGES]
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
-
-import { closeMessage, distModule, engineMegabytes, openSocket, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+//   node tools/gaugehost/page/tests/measure_hostile.mjs [crowd [PAGES] | behind]
+import { closeMessage, distModule, engineMegabytes, openSocket, startBrowser, startServe } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
-const crowd = Number(process.argv[2] ?? 100);
+const part = process.argv[2];
+const crowd = Number(process.argv[3] ?? 100);
 const seconds = 10;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -52,7 +50,7 @@ async function draggedPage(browser, serve) {
 }
 
 const browser = await startBrowser();
-{
+if (part !== "behind") {
     const serve = await startServe(modules);
     const page = await draggedPage(browser, serve);
     console.log(`a page alone: ${await framesPerSecond(page)} frames a second of gauge 0`);
@@ -75,12 +73,10 @@ const browser = await startBrowser();
     await serve.stop();
 }
 
-{
-    const folder = path.join(projectRoot, "build", "page-tests");
-    await mkdir(folder, { recursive: true });
-    const variables = path.join(folder, "variables-1000.txt");
-    await writeFile(variables, Array.from({ length: 1000 }, (_, i) => `${20000 + i} 0 100 - extra${i}\n`).join(""));
-    for (const extra of [[], ["--variables", variables]]) {
+// Every variable held by hand is in each variables message, twice a second.
+const held = Array.from({ length: 1000 }, (_, i) => ["--set", `${20000 + i}=${i}`]).flat();
+if (part !== "crowd") {
+    for (const extra of [[], held]) {
         const serve = await startServe([...modules, ...extra]);
         const page = await draggedPage(browser, serve);
         const socket = await openSocket(serve.address, serve.token);
@@ -98,7 +94,7 @@ const browser = await startBrowser();
         socket.resume();
         await sleep(3000);
         const close = closeMessage(Buffer.concat(tail));
-        console.log(`a page that stops reading, ${extra.length ? 1000 : 0} more variables: ${samples.join(", ")}; ` +
+        console.log(`a page that stops reading, ${extra.length / 2} more variables held: ${samples.join(", ")}; ` +
                     `${closed ? `closed by the engine${close ? ` (${close.code} "${close.reason}")` : ""}` : "still open"}`);
         socket.destroy();
         await page.close();
