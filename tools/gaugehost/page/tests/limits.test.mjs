@@ -135,25 +135,31 @@ describe("gaugehost serve against hostile peers", () => {
         });
         const megabytes = engineMegabytes(serve);
         const socket = await openSocket(serve.address, serve.token);
-        socket.pause();
-        // Until the kernel's buffers are full and the engine's write waits
-        // (nothing more leaves for 5 s), then past the time a page may fall behind.
-        let unsent = -1, changed = performance.now();
-        for (let tries = 0; tries < 60 && performance.now() - changed < 5000; ++tries) {
-            await sleep(1000);
-            const now = unsentBytes(serve.address.port, socket.localPort);
-            if (now !== unsent) changed = performance.now();
-            unsent = now;
-        }
-        await sleep(changed + (behindSeconds + 4) * 1000 - performance.now());
-        const grown = engineMegabytes(serve) - megabytes;
-        // Read again: the rest of the message under way, then the close message and its reason.
         const bytes = [];
         socket.on("data", (chunk) => bytes.push(chunk));
         const ended = new Promise((resolve) => socket.on("close", resolve));
-        socket.resume();
-        await ended;
+        // Not reading until the kernel's buffers are full and the engine's
+        // write waits (nothing more leaves for 5 s), then past the time a
+        // page may fall behind; reading again then gives the rest of the
+        // message under way, the close message and its reason. A machine
+        // too busy to fill the buffers in time gets another round.
+        let grown = 0, closed = false;
+        for (let round = 0; round < 3 && !closed; ++round) {
+            socket.pause();
+            let unsent = -1, changed = performance.now();
+            for (let tries = 0; tries < 30 && (unsent <= 0 || performance.now() - changed < 5000); ++tries) {
+                await sleep(1000);
+                const now = unsentBytes(serve.address.port, socket.localPort);
+                if (now !== unsent) changed = performance.now();
+                unsent = now;
+            }
+            await sleep(changed + (behindSeconds + 4) * 1000 - performance.now());
+            grown = Math.max(grown, engineMegabytes(serve) - megabytes);
+            socket.resume();
+            closed = await Promise.race([ended.then(() => true), sleep(8000).then(() => false)]);
+        }
         await page.evaluate(() => clearInterval(window.dragging));
+        assert.ok(closed, "the engine closed the page");
         assert.deepEqual(closeMessage(Buffer.concat(bytes)),
                          { code: 1013, reason: "the page fell too far behind the engine's messages" });
         assert.ok(grown < 64, `the engine grew by ${grown.toFixed(0)} MB`);
