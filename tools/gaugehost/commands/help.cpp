@@ -80,7 +80,11 @@ const std::vector<CommandHelp>& commandHelps() {
          "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
          "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
          "      every gauge with onKill. A module whose file is rewritten is reloaded\n"
-         "      from a private copy once the file settles, keeping the variables.\n",
+         "      from a private copy once the file settles, keeping the variables.\n"
+         "      Limits: a request must arrive within 5 s; beyond 64 open connections\n"
+         "      or 16 connected pages the engine answers 503; a page that takes no\n"
+         "      message for 10 s while some wait for it (or lets 8 MB of them wait)\n"
+         "      is closed and told why.\n",
          {{"--layout PANEL.json",
            "the gauges of a layout at their places and zoom, instead of modules on the command line; the page's "
            "Save writes the places back to this file (without --layout, Save downloads the layout); at most 1 MB"},

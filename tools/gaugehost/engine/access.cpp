@@ -51,6 +51,8 @@ Route route(const std::string& target, const std::string& host, const std::optio
     if (!sameText(host, own)) return {};
     if (origin && !sameText(*origin, "http://" + own)) return {};
     if (sameText(target, "/?token=" + token)) return {Route::Redirect, ""};
+    // Where a browser looks for the page's icon: nothing of the engine's.
+    if (target == "/" + std::string(faviconFile)) return {Route::File, faviconFile};
     if (!sameText(target.substr(0, token.size() + 2), "/" + token + "/")) return {};
     const std::string rest = target.substr(token.size() + 2);
     if (rest.empty()) return {Route::File, "index.html"};

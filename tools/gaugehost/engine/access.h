@@ -16,9 +16,12 @@ struct Route {
     std::string file;       // for File: the page's file, "index.html" for the folder
 };
 
+// The page's icon, at the top of the engine's address, without the token.
+constexpr const char* faviconFile = "favicon.ico";
+
 // `target` as the request line gives it; `origin` absent when the request
 // has none. The page lives under /TOKEN/ (its socket at /TOKEN/socket);
-// /?token=TOKEN sends the browser there.
+// /?token=TOKEN sends the browser there; /favicon.ico is the page's icon.
 Route route(const std::string& target, const std::string& host, const std::optional<std::string>& origin,
             const std::string& token, int port);
 

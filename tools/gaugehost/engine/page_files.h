@@ -1,5 +1,5 @@
 // The page's files, built into the program from page/ (nothing is read
-// from disk at run time).
+// from disk at run time), and its icon, drawn here.
 #pragma once
 
 #include <cstddef>

@@ -4,13 +4,21 @@
 
 #include "server.h"
 
+#include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "access.h"
 #include "core/host_error.h"
+#include "core/user_text.h"
 #include "page_files.h"
 
 namespace gaugehost {
@@ -29,8 +37,53 @@ class PageSocket;
 // Beside the page's files: the shareable report.
 constexpr const char* reportFile = "report.json";
 
+// What a peer may hold, as `help serve` gives it. A request (its header and
+// its small body) must arrive within requestTime of the wait for it; beyond
+// maxConnections open connections or maxPages connected pages the engine
+// answers 503 and closes.
+constexpr auto requestTime = std::chrono::seconds(5);
+constexpr int maxConnections = 64;
+constexpr int maxPages = 16;
+// The page's requests are a few words each.
+constexpr std::size_t requestLimit = 64 * 1024;
+// A page is too far behind, and is closed, once the text messages waiting
+// for it pass maxWaitingText bytes or a message has been on its way to it
+// for longer than maxWriteTime. Frames cannot pile up: a newer one replaces
+// the one waiting.
+constexpr std::size_t maxWaitingText = 8 * 1024 * 1024;
+constexpr auto maxWriteTime = std::chrono::seconds(10);
+// How long a page being closed has to take the rest of the message under
+// way and the close message: a page that was only paused reads its reason.
+constexpr auto closeTime = std::chrono::seconds(20);
+
+// One message as every page is given it: made once, shared by the pages' queues.
+using Message = std::shared_ptr<const std::string>;
+
+Message shared(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+
+// One of a limited number of places (an open connection, a connected page),
+// taken while its holder lives.
+class Place {
+public:
+    explicit Place(int& count) : count_(&count) { ++*count_; }
+    Place(Place&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    Place& operator=(Place&&) = delete;
+    ~Place() {
+        if (count_) --*count_;
+    }
+
+private:
+    int* count_;
+};
+
 // What the server's parts share: the engine, the open pages, the token.
+// The counts come first: they outlive the connections the context still holds at the end.
 struct Hub {
+    int connections = 0;        // open connections, pages included
+    int connectedPages = 0;     // pages connected or being connected
+    int refusing = 0;           // connections beyond the limit being told so
     asio::io_context io;
     std::string token;
     int port = 0;
@@ -38,20 +91,44 @@ struct Hub {
     std::unique_ptr<Engine> engine;
 };
 
+// The headers every answer carries: nothing kept, nothing sniffed, no
+// referrer, and a page that runs only its own files, talks only to its own
+// socket and is framed nowhere.
+template <class Fields>
+void secure(Fields& message, int port) {
+    message.set(http::field::cache_control, "no-store");
+    message.set("Content-Security-Policy",
+                "default-src 'self'; connect-src 'self' ws://127.0.0.1:" + std::to_string(port) +
+                    "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+    message.set("X-Content-Type-Options", "nosniff");
+    message.set("Referrer-Policy", "no-referrer");
+}
+
 class PageSocket : public std::enable_shared_from_this<PageSocket> {
 public:
-    PageSocket(tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
+    PageSocket(beast::tcp_stream stream, Hub& hub, Place connection)
+        : socket_(std::move(stream)), hub_(hub), connection_(std::move(connection)), page_(hub.connectedPages),
+          closing_(hub.io) {}
 
     void accept(http::request<http::string_body> request) {
-        // The page's requests are a few words each.
-        socket_.read_message_max(64 * 1024);
+        socket_.read_message_max(requestLimit);
         // A message goes in one write, not in a write per few kilobytes.
         socket_.auto_fragment(false);
+        // The socket's own limits from here on: the handshake and the close
+        // in requestTime, and a page may stay quiet.
+        beast::get_lowest_layer(socket_).expires_never();
+        websocket::stream_base::timeout limits{};
+        limits.handshake_timeout = requestTime;
+        limits.idle_timeout = websocket::stream_base::none();
+        limits.keep_alive_pings = false;
+        socket_.set_option(limits);
+        socket_.set_option(websocket::stream_base::decorator(
+            [port = hub_.port](websocket::response_type& response) { secure(response, port); }));
         socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return;
             self->hub_.pages.insert(self);
-            self->hub_.engine->greet([&](const std::string& text) { self->send(false, text); },
-                                     [&](int, std::string bytes) { self->send(true, std::move(bytes)); });
+            self->hub_.engine->greet([&](const std::string& text) { self->send(false, shared(text)); },
+                                     [&](int, std::string bytes) { self->send(true, shared(std::move(bytes))); });
             self->read();
         });
     }
@@ -60,13 +137,18 @@ public:
     // gets the newest picture rather than a backlog. The frames waiting go
     // out together as one binary message: the write waits for the engine's
     // work at hand, so the frames it gives at once travel at once.
-    void send(bool binary, std::string data) {
-        if (binary)
-            frames_[std::uint8_t(data[0])] = std::move(data);
-        else
+    void send(bool binary, Message data) {
+        if (binary) {
+            frames_[std::uint8_t((*data)[0])] = std::move(data);
+        } else {
+            waitingText_ += data->size();
             queue_.push_back(std::move(data));
+        }
+        if (waitingText_ > maxWaitingText || (writing_ && std::chrono::steady_clock::now() - written_ > maxWriteTime))
+            return leave("the page fell too far behind the engine's messages");
         if (writing_) return;
         writing_ = true;
+        written_ = std::chrono::steady_clock::now();
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write(); });
     }
 
@@ -77,23 +159,27 @@ private:
             writing_ = false;
             return;
         }
+        outgoing_.clear();
         if (binary) {
-            for (auto& [gauge, frame] : frames_) outgoing_ += frame;
+            for (auto& [gauge, frame] : frames_) outgoing_.push_back(std::move(frame));
             frames_.clear();
         } else {
-            outgoing_ = std::move(queue_.front());
+            waitingText_ -= queue_.front()->size();
+            outgoing_.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
+        buffers_.clear();
+        for (const Message& message : outgoing_) buffers_.push_back(asio::buffer(*message));
+        written_ = std::chrono::steady_clock::now();
         socket_.binary(binary);
-        socket_.async_write(asio::buffer(outgoing_),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                self->outgoing_.clear();
-                                if (error) {
-                                    self->writing_ = false;
-                                    return self->close();
-                                }
-                                self->write();
-                            });
+        socket_.async_write(buffers_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->outgoing_.clear();
+            if (error) {
+                self->writing_ = false;
+                return self->close();
+            }
+            self->write();
+        });
     }
 
     void read() {
@@ -101,51 +187,130 @@ private:
             if (error) return self->close();
             const std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
-            try {
-                self->hub_.engine->handle(text);
-            } catch (const std::exception&) {
-                // A message the engine does not take changes nothing.
-            }
+            self->take(text);
             self->read();
+        });
+    }
+
+    // The engine refuses (and logs) a message it does not take; a failure of
+    // the tool's own is told, and the engine goes on.
+    void take(const std::string& text) {
+        try {
+            hub_.engine->handle(text);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "gaugehost: gaugehost defect: a page's request failed: %s\n",
+                         oneLine(error.what()).c_str());
+        }
+    }
+
+    // No more messages for this page; it is told why, and then its
+    // connection ends, whether or not it takes the close message.
+    void leave(const std::string& reason) {
+        const auto self = shared_from_this();
+        close();
+        frames_.clear();
+        queue_.clear();
+        waitingText_ = 0;
+        if (leaving_) return;
+        leaving_ = true;
+        socket_.async_close(websocket::close_reason(websocket::close_code::try_again_later, reason),
+                            [self](beast::error_code) { self->closing_.cancel(); });
+        closing_.expires_after(closeTime);
+        closing_.async_wait([self](beast::error_code error) {
+            if (!error) beast::get_lowest_layer(self->socket_).close();
         });
     }
 
     void close() { hub_.pages.erase(shared_from_this()); }
 
-    websocket::stream<tcp::socket> socket_;
+    websocket::stream<beast::tcp_stream> socket_;
     Hub& hub_;
+    Place connection_, page_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;             // text messages, in order
-    std::map<int, std::string> frames_;         // by gauge: the newest frame not yet written
-    std::string outgoing_;                  // the message being written
+    std::deque<Message> queue_;                 // text messages, in order
+    std::size_t waitingText_ = 0;               // their bytes
+    std::map<int, Message> frames_;             // by gauge: the newest frame not yet written
+    std::vector<Message> outgoing_;             // the message being written, in parts
+    std::vector<asio::const_buffer> buffers_;   // over outgoing_
     bool writing_ = false;                      // a write is under way or posted
+    std::chrono::steady_clock::time_point written_;   // when the write under way began
+    bool leaving_ = false;                      // closed for falling behind
+    asio::steady_timer closing_;
 };
 
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+// The answer to a connection beyond maxConnections: a 503, then the
+// connection is read until the peer closes it (or a second has passed), so
+// that the answer is not lost to a reset.
+class Refusal : public std::enable_shared_from_this<Refusal> {
 public:
-    HttpSession(tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
+    Refusal(tcp::socket socket, Hub& hub) : stream_(std::move(socket)), place_(hub.refusing) {}
 
-    void read() {
-        request_ = {};
-        http::async_read(socket_, buffer_, request_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (!error) self->answer();
+    void start() {
+        stream_.expires_after(std::chrono::seconds(1));
+        asio::async_write(stream_, asio::buffer(answer), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return;
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->drain();
         });
     }
 
 private:
-    void answer() {
+    static constexpr std::string_view answer =
+        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\nCache-Control: no-store\r\n\r\n";
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (!error) self->drain();
+        });
+    }
+
+    beast::tcp_stream stream_;
+    Place place_;
+    char scratch_[1024];
+};
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, Hub& hub) : stream_(std::move(socket)), hub_(hub), place_(hub.connections) {}
+
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(requestLimit);
+        stream_.expires_after(requestTime);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (!error) self->answer(self->parser_->release());
+        });
+    }
+
+private:
+    void answer(http::request<http::string_body> request) {
         std::optional<std::string> origin;
-        if (request_.count(http::field::origin)) origin = std::string(request_[http::field::origin]);
-        const Route where = route(std::string(request_.target()), std::string(request_[http::field::host]), origin,
-                                  hub_.token, hub_.port);
-        if (where.kind == Route::Socket && websocket::is_upgrade(request_)) {
-            std::make_shared<PageSocket>(std::move(socket_), hub_)->accept(std::move(request_));
+        if (request.count(http::field::origin)) origin = std::string(request[http::field::origin]);
+        // A second Host or Origin could say otherwise than the one looked at.
+        const bool ambiguous = request.count(http::field::host) > 1 || request.count(http::field::origin) > 1;
+        const Route where = ambiguous ? Route{}
+                                      : route(std::string(request.target()), std::string(request[http::field::host]),
+                                              origin, hub_.token, hub_.port);
+        const bool head = request.method() == http::verb::head;
+        const bool read = head || request.method() == http::verb::get;
+        if (where.kind == Route::Socket && read && websocket::is_upgrade(request) &&
+            hub_.connectedPages < maxPages) {
+            std::make_shared<PageSocket>(std::move(stream_), hub_, std::move(place_))->accept(std::move(request));
             return;
         }
-        auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request_.version());
-        response->set(http::field::cache_control, "no-store");
+        auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request.version());
+        secure(*response, hub_.port);
         const PageFile* file = where.kind == Route::File ? findPageFile(where.file) : nullptr;
-        if (where.kind == Route::File && where.file == reportFile) {
+        if (ambiguous) {
+            response->result(http::status::bad_request);
+        } else if (where.kind == Route::Refused) {
+        } else if (!read) {
+            response->result(http::status::method_not_allowed);
+            response->set(http::field::allow, "GET, HEAD");
+        } else if (where.kind == Route::Socket && websocket::is_upgrade(request)) {
+            response->result(http::status::service_unavailable);
+        } else if (where.kind == Route::File && where.file == reportFile) {
             // The shareable report, made now; the browser saves it where its user says.
             response->result(http::status::ok);
             response->set(http::field::content_type, "application/json");
@@ -161,29 +326,41 @@ private:
         } else if (where.kind == Route::File) {
             response->result(http::status::not_found);
         }
-        const bool refused = response->result() == http::status::forbidden;
-        response->keep_alive(!refused && request_.keep_alive());
+        const bool kept = response->result() == http::status::ok || response->result() == http::status::found ||
+                          response->result() == http::status::not_found;
+        response->keep_alive(kept && request.keep_alive());
         response->prepare_payload();
-        http::async_write(socket_, *response,
+        // HEAD: the length GET would give, without the body.
+        if (head) {
+            const std::size_t length = response->body().size();
+            response->body().clear();
+            response->content_length(length);
+        }
+        stream_.expires_after(requestTime);
+        http::async_write(stream_, *response,
                           [self = shared_from_this(), response](beast::error_code error, std::size_t) {
                               if (error || !response->keep_alive()) {
                                   beast::error_code ignored;
-                                  self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                                  self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
                                   return;
                               }
                               self->read();
                           });
     }
 
-    tcp::socket socket_;
+    beast::tcp_stream stream_;
     Hub& hub_;
+    Place place_;
     beast::flat_buffer buffer_;
-    http::request<http::string_body> request_;
+    std::optional<http::request_parser<http::string_body>> parser_;
 };
 
 void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
     acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
-        if (!error) {
+        if (!error && hub.connections >= maxConnections) {
+            // Told so while few are being told; beyond that, closed at once.
+            if (hub.refusing < maxConnections) std::make_shared<Refusal>(std::move(socket), hub)->start();
+        } else if (!error) {
             // Small messages (a log line after a click) go at once, not held
             // back until the page acknowledges the frame before them.
             beast::error_code ignored;
@@ -192,6 +369,12 @@ void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
         }
         if (!hub.engine->stopping()) acceptNext(acceptor, hub);
     });
+}
+
+// To every page; a page that falls behind leaves the set meanwhile.
+void send(Hub& hub, bool binary, const Message& message) {
+    const std::vector<std::shared_ptr<PageSocket>> pages(hub.pages.begin(), hub.pages.end());
+    for (const auto& page : pages) page->send(binary, message);
 }
 
 Hub* running = nullptr;
@@ -213,13 +396,15 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
         acceptor.bind(endpoint);
         acceptor.listen();
     } catch (const boost::system::system_error& error) {
-        throw HostError("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.code().message());
+        const std::string where = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": ";
+        if (error.code() == asio::error::address_in_use) throw HostError(where + "the port is in use");
+        throw HostError(where + error.code().message());
     }
     hub.port = acceptor.local_endpoint().port();
 
     EngineOutput output{
-        .text = [&](const std::string& text) { for (const auto& page : hub.pages) page->send(false, text); },
-        .frame = [&](int, std::string bytes) { for (const auto& page : hub.pages) page->send(true, bytes); },
+        .text = [&](const std::string& text) { send(hub, false, shared(text)); },
+        .frame = [&](int, std::string bytes) { send(hub, true, shared(std::move(bytes))); },
     };
     hub.engine = std::make_unique<Engine>(std::move(settings), output,
                                           [&](std::function<void()> work) { asio::post(hub.io, std::move(work)); });

@@ -46,6 +46,9 @@ TEST(Access, OnlyTheTokenFromTheEnginesOwnHostAndOriginGetsIn) {
         {"a folder down", "/" + token + "/tests/serve.test.mjs", host, std::nullopt, Route::Refused, ""},
         {"an escaped folder up", "/" + token + "/..%2Fgaugehost.exe", host, std::nullopt, Route::Refused, ""},
         {"a hidden name", "/" + token + "/.htaccess", host, std::nullopt, Route::Refused, ""},
+        {"the icon, without the token", "/favicon.ico", host, std::nullopt, Route::File, "favicon.ico"},
+        {"the icon from another host", "/favicon.ico", "localhost:4040", std::nullopt, Route::Refused, ""},
+        {"the icon and more", "/favicon.ico?token=x", host, std::nullopt, Route::Refused, ""},
     };
     for (const auto& c : cases) {
         const Route route = gaugehost::route(c.target, c.host, c.origin, token, 4040);

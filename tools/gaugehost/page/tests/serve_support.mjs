@@ -2,6 +2,8 @@
 // Chromium to look at its page. CTest gives the places in the environment.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import http from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -102,10 +104,9 @@ export async function renderShown(page, gauge, folder) {
 // with its top-left at (x, y), transparency and all.
 export function differingPixels(page, wanted, seen) {
     return page.evaluate(async (wanted, seen) => {
+        // Decoded from its bytes, as the page's own policy loads no data: images.
         const decoded = async (png) => {
-            const image = new Image();
-            image.src = `data:image/png;base64,${png}`;
-            await image.decode();
+            const image = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
             const canvas = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
             const context = canvas.getContext("2d");
             if (seen.canvas) context.fillRect(0, 0, image.width, image.height);
@@ -142,4 +143,41 @@ export async function untilSame(count) {
         differing = await count();
     }
     return differing;
+}
+
+// The page's socket opened by hand, as a page elsewhere on this machine could
+// open it: resolves to the raw connection once the engine has taken the
+// upgrade, or rejects with the status it answered instead.
+export function openSocket(address, token) {
+    return new Promise((resolve, reject) => {
+        const call = http.request({
+            host: "127.0.0.1", port: address.port, path: `/${token}/socket`, agent: false,
+            headers: { Origin: `http://127.0.0.1:${address.port}`, Connection: "Upgrade", Upgrade: "websocket",
+                       "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" },
+        });
+        call.on("upgrade", (response, socket) => resolve(socket));
+        call.on("response", (response) => {
+            response.resume();
+            reject(new Error(`the engine answered ${response.statusCode}`));
+        });
+        call.on("error", reject);
+        call.end();
+    });
+}
+
+// The resident memory of the engine started by startServe, in MB (Wine
+// runs it in the process the launcher became).
+export function engineMegabytes(serve) {
+    return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${serve.pid}/status`, "utf8"))[1]) / 1024;
+}
+
+// The close message that ends `bytes`, as the engine sent them on a page's
+// socket: { code, reason }, or null when they end otherwise.
+export function closeMessage(bytes) {
+    for (let length = 2; length <= 125 && length + 2 <= bytes.length; ++length) {
+        const at = bytes.length - 2 - length;
+        if (bytes[at] === 0x88 && bytes[at + 1] === length)
+            return { code: bytes.readUInt16BE(at + 2), reason: bytes.subarray(at + 4).toString() };
+    }
+    return null;
 }
