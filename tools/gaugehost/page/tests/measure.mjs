@@ -5,7 +5,7 @@
 //   node tools/gaugehost/page/tests/measure.mjs
 import { readFileSync, readdirSync } from "node:fs";
 
-import { distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { distModule, dragSliders, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
@@ -76,19 +76,7 @@ network.on("Network.webSocketFrameReceived", ({ response }) => {
     for (let offset = 0; offset + 8 <= bytes.length; offset += 8 + bytes.readUInt16LE(offset + 2) * bytes.readUInt16LE(offset + 4) * 4)
         ++frames[bytes[offset]];
 });
-await page.evaluate(() => {
-    let step = 0;
-    const drag = (token, value) => {
-        const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
-        slider.value = value;
-        slider.dispatchEvent(new Event("input"));
-    };
-    window.dragging = setInterval(() => {
-        ++step;
-        drag(61, (step * 7) % 3000);
-        drag(73, (step * 3) % 3000);
-    }, 1000 / 30);
-});
+await dragSliders(page);
 await new Promise((resolve) => setTimeout(resolve, 1000));
 const framesBefore = [...frames];
 const dragging = await cpuPercent();

@@ -2,7 +2,7 @@
 // test): the frames a second that reach a normal page while many other
 // pages are connected, and the engine's memory while one page stops reading.
 //   node tools/gaugehost/page/tests/measure_hostile.mjs [crowd [PAGES] | behind]
-import { closeMessage, distModule, engineMegabytes, openSocket, startBrowser, startServe } from "./serve_support.mjs";
+import { closeMessage, distModule, dragSliders, engineMegabytes, openSocket, startBrowser, startServe } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const part = process.argv[2];
@@ -32,19 +32,7 @@ async function draggedPage(browser, serve) {
     const page = await browser.newPage();
     await page.goto(serve.address.href);
     await page.waitForFunction(() => document.querySelectorAll("canvas.gauge").length === 5, { timeout: 30000 });
-    await page.evaluate(() => {
-        let step = 0;
-        const drag = (token, value) => {
-            const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
-            slider.value = value;
-            slider.dispatchEvent(new Event("input"));
-        };
-        setInterval(() => {
-            ++step;
-            drag(61, (step * 7) % 3000);
-            drag(73, (step * 3) % 3000);
-        }, 1000 / 30);
-    });
+    await dragSliders(page);
     await sleep(2000);
     return page;
 }

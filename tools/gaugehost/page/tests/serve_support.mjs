@@ -181,3 +181,22 @@ export function closeMessage(bytes) {
     }
     return null;
 }
+
+// Drags the speed and height sliders of `page` every 1/30 s, as a hand
+// would, so that their gauges draw a new frame each tick, until
+// window.dragging is cleared.
+export async function dragSliders(page) {
+    await page.evaluate(() => {
+        let step = 0;
+        const drag = (token, value) => {
+            const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
+            slider.value = value;
+            slider.dispatchEvent(new Event("input"));
+        };
+        window.dragging = setInterval(() => {
+            ++step;
+            drag(61, (step * 7) % 3000);
+            drag(73, (step * 3) % 3000);
+        }, 1000 / 30);
+    });
+}
