@@ -5,6 +5,7 @@
 #include "gate.h"
 #include "guard.h"
 #include "host_error.h"
+#include "user_text.h"
 #include "whole_file.h"
 
 namespace gaugehost {
@@ -48,11 +49,11 @@ LoadedModule::LoadedModule(const std::string& path) : LoadedModule(PeFile(path))
 
 LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
     const std::string& path = file_.path();
-    if (!file_.faults().empty()) throw HostError(path + ": " + file_.faults().front());
+    if (!file_.faults().empty()) throw HostError(shownPath(path) + ": " + file_.faults().front());
     const ExportEntry* importTable = file_.findExport("ImportTable");
     const ExportEntry* linkage = file_.findExport("Linkage");
     if (!importTable || !linkage)
-        throw HostError(path + ": does not export ImportTable and Linkage by name: not a gauge module");
+        throw HostError(shownPath(path) + ": does not export ImportTable and Linkage by name: not a gauge module");
 
     guard::step("loading the module");
     {
@@ -61,7 +62,7 @@ LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
     }
     const DWORD error = GetLastError();
     guard::idle();
-    if (!handle_) throw HostError(path + ": the Windows loader refuses it: " + refusal(error));
+    if (!handle_) throw HostError(shownPath(path) + ": the Windows loader refuses it: " + refusal(error));
 
     auto* base = reinterpret_cast<const BYTE*>(handle_);
     for (const SectionEntry& entry : file_.sections()) {
@@ -80,7 +81,7 @@ LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
             gate::Running module(true);
             FreeLibrary(handle_);
         }
-        throw HostError(path + ": the export " + outside + " (" + where +
+        throw HostError(shownPath(path) + ": the export " + outside + " (" + where +
                         ") does not lie whole in a readable section of the module");
     }
     current = this;

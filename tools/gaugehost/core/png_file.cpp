@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include "host_error.h"
+#include "user_text.h"
 #include "sheet.h"
 #include "whole_file.h"
 
@@ -29,19 +30,19 @@ void writePng(const Frame& frame, const std::string& path) {
     checkPictureSize("the picture", frame.width, frame.height);
     std::vector<unsigned char> bytes;
     if (!stbi_write_png_to_func(append, &bytes, frame.width, frame.height, 4, frame.pixels.data(), frame.width * 4))
-        throw HostError(path + ": the frame could not be encoded");
+        throw HostError(shownPath(path) + ": the frame could not be encoded");
     if (path == "-") {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout))
             throw HostError("writing the PNG to stdout failed");
         return;
     }
     std::FILE* file = _wfopen(wideOf(path).c_str(), L"wb");
-    if (!file) throw HostError(path + ": cannot be written: " + std::strerror(errno));
+    if (!file) throw HostError(shownPath(path) + ": cannot be written: " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         _wremove(wideOf(path).c_str());
-        throw HostError(path + ": writing failed; nothing was kept");
+        throw HostError(shownPath(path) + ": writing failed; nothing was kept");
     }
 }
 

@@ -79,6 +79,12 @@ std::string userPath(std::string_view path) {
     return "\"" + oneLine(path, limit) + "\"";
 }
 
+std::string shownPath(std::string_view path) {
+    // Room for any real folder: only a path made to flood a message is cut.
+    constexpr std::size_t limit = 260;
+    return oneLine(path, limit);
+}
+
 std::string oneLine(std::string_view message, std::size_t limit) {
     return escapes(message, limit, true, false);
 }

@@ -21,6 +21,9 @@ std::string userText(std::string_view text, std::size_t limit = quotedTextLimit)
 // characters with "…", control bytes and bytes that are not UTF-8 escaped,
 // but its backslashes kept as they are ("C:\gauges\velmira.gau").
 std::string userPath(std::string_view path);
+// A path as a message that starts with it names it, unquoted and cut only
+// past the longest path Windows takes ("C:\gauges\velmira.gau: no such file").
+std::string shownPath(std::string_view path);
 
 // The same escapes without the quotes: valid UTF-8 is kept when
 // `keepUtf8`, otherwise every byte outside printable ASCII is escaped.

@@ -471,7 +471,8 @@ private:
 void validateModule(const std::string& path, const FindingSink& report) {
     auto message = [&](const HostError& error) {
         std::string text = error.what();
-        return text.rfind(path + ": ", 0) == 0 ? text.substr(path.size() + 2) : text;
+        const std::string prefix = shownPath(path) + ": ";
+        return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
     };
     std::unique_ptr<LoadedModule> module;
     try {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/host_error.h"
+#include "core/user_text.h"
 
 namespace gaugehost {
 
@@ -46,9 +47,9 @@ std::string sizeInWords(std::size_t bytes) {
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what) {
     const std::filesystem::path file = pathOf(path);
     std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw HostError(path + ": a folder, not a " + what + " file");
+    if (std::filesystem::is_directory(file, error)) throw HostError(shownPath(path) + ": a folder, not a " + what + " file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw HostError(path + (std::filesystem::exists(file, error) ? ": cannot be opened" : ": no such file"));
+    if (!in) throw HostError(shownPath(path) + (std::filesystem::exists(file, error) ? ": cannot be opened" : ": no such file"));
     std::string bytes;
     char chunk[1 << 16];
     while (in && bytes.size() <= limit) {
@@ -56,8 +57,8 @@ std::string readWholeFile(const std::string& path, std::size_t limit, const std:
         bytes.append(chunk, std::size_t(in.gcount()));
     }
     if (bytes.size() > limit)
-        throw HostError(path + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
-    if (in.bad()) throw HostError(path + ": cannot be read");
+        throw HostError(shownPath(path) + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
+    if (in.bad()) throw HostError(shownPath(path) + ": cannot be read");
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/host_error.h"
+#include "core/user_text.h"
 #include "core/whole_file.h"
 #include "sha256.h"
 
@@ -95,7 +96,7 @@ std::string readWhole(const std::string& path) {
     const HANDLE file = CreateFileW(wideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw HostError(path + (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
+        throw HostError(shownPath(path) + (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
                                     ? ": no such file" : ": cannot be read"));
     std::string bytes;
     char buffer[65536];
@@ -103,7 +104,7 @@ std::string readWhole(const std::string& path) {
     bool read = true;
     while ((read = ReadFile(file, buffer, sizeof buffer, &count, nullptr)) && count) bytes.append(buffer, count);
     CloseHandle(file);
-    if (!read) throw HostError(path + ": cannot be read");
+    if (!read) throw HostError(shownPath(path) + ": cannot be read");
     return bytes;
 }
 

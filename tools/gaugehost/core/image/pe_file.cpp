@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/host_error.h"
+#include "core/user_text.h"
 #include "core/whole_file.h"
 
 namespace gaugehost {
@@ -42,25 +43,25 @@ std::string resourceIdText(std::uint32_t id) { return hex(id) + " (" + std::to_s
 
 PeFile::PeFile(const std::string& path) : path_(path) {
     const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(path + ": no such file");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw HostError(path + ": is a folder, not a module");
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(shownPath(path) + ": no such file");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw HostError(shownPath(path) + ": is a folder, not a module");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(wideOf(path).c_str(), L"rb"), std::fclose);
-    if (!file) throw HostError(path + ": cannot be read");
+    if (!file) throw HostError(shownPath(path) + ": cannot be read");
     std::fseek(file.get(), 0, SEEK_END);
     const long length = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
-    if (length < 0) throw HostError(path + ": cannot be read");
+    if (length < 0) throw HostError(shownPath(path) + ": cannot be read");
     if (std::uint64_t(length) > largestFile)
-        throw HostError(path + ": " + size(length) + " long; no gauge module is larger than 64 MiB");
+        throw HostError(shownPath(path) + ": " + size(length) + " long; no gauge module is larger than 64 MiB");
     content_.resize(std::size_t(length));
     if (std::fread(content_.data(), 1, content_.size(), file.get()) != content_.size())
-        throw HostError(path + ": cannot be read");
+        throw HostError(shownPath(path) + ": cannot be read");
     file_ = Bytes(content_.data(), content_.size());
 
     const auto dos = file_.read<IMAGE_DOS_HEADER>(0);
-    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) throw HostError(path + ": not a Windows DLL (no MZ signature)");
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) throw HostError(shownPath(path) + ": not a Windows DLL (no MZ signature)");
     const auto signature = file_.read<std::uint32_t>(std::uint32_t(dos->e_lfanew));
-    if (!signature || *signature != IMAGE_NT_SIGNATURE) throw HostError(path + ": not a Windows DLL (no PE header)");
+    if (!signature || *signature != IMAGE_NT_SIGNATURE) throw HostError(shownPath(path) + ": not a Windows DLL (no PE header)");
     readHeaders();
 }
 

@@ -100,7 +100,9 @@ describe("gaugehost serve: reload and report", () => {
         assert.equal(await speedField(), "1234");
         const log = await logTexts();
         assert.ok(log.indexOf("reloaded velmira.gau") < log.indexOf("velmira.gau was rewritten"));
-        assert.match(log[log.indexOf("velmira.gau was rewritten") - 1], /^killElements 0x/, "onKill before the new start");
+        // A file caught half written on a busy machine is said rewritten again
+        // when it settles: the first time, the running gauge's onKill comes next.
+        assert.match(log[log.lastIndexOf("velmira.gau was rewritten") - 1], /^killElements 0x/, "onKill before the new start");
     });
 
     test("a half-written file, or one that crashes on start, shows its failure in the gauge's place; " +
