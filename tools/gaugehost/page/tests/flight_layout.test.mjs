@@ -159,7 +159,8 @@ describe("a panel layout opened, arranged and saved", () => {
 
         serve = await startServe(["--layout", layoutFile]);
         page = await openPage(browser, serve, gauges.length);
-        assert.equal(await page.$eval("#zoom-label", (label) => label.textContent), "3x");
+        // The layout's zoom comes with the engine's layout message, which may follow the gauges.
+        await page.waitForFunction(() => document.getElementById("zoom-label").textContent === "3x", { timeout: 10000 });
         assert.deepEqual((await places(page)).map(({ x, y, typed }) => [[x, y], typed]), arranged.map((place) => [place, place]));
         await page.close();
         await serve.stop();
