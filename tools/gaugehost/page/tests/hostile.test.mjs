@@ -32,18 +32,27 @@ const allRunning = (page, count) => page.waitForFunction((count) =>
 // A second socket of the page's own origin: sends each text as it is, waits
 // `settleMs`, and resolves to every text message it was sent, parsed (a
 // number JSON cannot carry fails the parse).
-const play = (page, texts, settleMs = 700) => page.evaluate(async (texts, settleMs) => {
+// With `until`, the messages are taken until one holds that text (then
+// `settleMs` more), or for 30 s at most.
+const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until) => {
     const url = new URL("socket", location.href);
     url.protocol = "ws:";
     const socket = new WebSocket(url);
     const received = [];
-    socket.addEventListener("message", (event) => { if (typeof event.data === "string") received.push(event.data); });
+    let seen;
+    const arrived = new Promise((resolve) => { seen = resolve; });
+    socket.addEventListener("message", (event) => {
+        if (typeof event.data !== "string") return;
+        received.push(event.data);
+        if (until && event.data.includes(until)) seen();
+    });
     await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
     for (const text of texts) socket.send(text);
+    if (until) await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
     await new Promise((resolve) => setTimeout(resolve, settleMs));
     socket.close();
     return received;
-}, texts, settleMs).then((received) => received.map((text) => JSON.parse(text)));
+}, texts, settleMs, until).then((received) => received.map((text) => JSON.parse(text)));
 
 const refusals = (messages) => messages.filter((message) => message.is === "log")
     .flatMap((message) => message.entries.map((entry) => entry.text)).filter((text) => text.startsWith("refused"));
@@ -141,7 +150,7 @@ describe("hostile requests to serve", () => {
         }));
         const before = await frameRate();
         const created = Array.from({ length: 20000 }, (_, i) => `{"do":"set","token":${100000 + i},"value":${i}}`);
-        const messages = await play(page, created, 2000);
+        const messages = await play(page, created, 2000, "one more than the 256 the page may make");
         sizes.length = 0;
         const flooded = await frameRate();
         const [afterwards] = await play(page, [], 300);
