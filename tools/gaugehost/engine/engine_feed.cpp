@@ -56,7 +56,9 @@ void Engine::record() {
     if (!problem.empty() && !wasStopped) log(-1, problem);
 }
 
+// Dropped packets tell the engine nothing, so their counts are taken here too.
 void Engine::sendFeed() {
+    feedArrived();
     const Clock::time_point now = Clock::now();
     const double span = std::chrono::duration<double>(now - feedReportedAt_).count();
     if (span > 0) feedRate_ = double(feedTaken_.counts.lines - feedCountsReported_.lines) / span;

@@ -16,6 +16,8 @@ namespace {
 
 // How long one receive waits before the thread looks whether it should end.
 constexpr DWORD receiveWaitMs = 100;
+// What the system may hold for the thread: a burst of a few thousand short lines.
+constexpr int receiveBufferBytes = 1 << 20;
 
 // The field as a number, or why it is not one: a number too large or not a
 // number at all (inf, nan, 1e999) is not finite; anything else is garbled.
@@ -72,8 +74,10 @@ Feed::Feed(int port, FeedProtocol protocol, std::function<void()> arrived)
     address.sin_port = htons(u_short(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const DWORD wait = receiveWaitMs;
+    const int buffered = receiveBufferBytes;
     if (s == INVALID_SOCKET ||
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) != 0 ||
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffered), sizeof buffered) != 0 ||
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = WSAGetLastError();
         if (s != INVALID_SOCKET) closesocket(s);

@@ -22,6 +22,7 @@ export function startFeed(root) {
         root.hidden = false;
         root.dataset.stale = feed.stale;
         root.dataset.time = feed.time ?? "";
+        root.dataset.lines = feed.lines;
         const age = feed.ageSeconds === null ? "no line yet" : `last line ${feed.ageSeconds.toFixed(1)} s ago`;
         summary.textContent = `${feed.source} · ${feed.linesPerSecond.toFixed(1)} lines/s · ${age}` +
             `${feed.time === null ? "" : ` · feed time ${feed.time} s`} · ${feed.lines} lines${feed.stale ? " · stale" : ""}`;

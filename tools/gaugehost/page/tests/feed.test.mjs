@@ -151,8 +151,8 @@ describe("a panel live on the recorded take-off", () => {
     test("bad packets are dropped and counted by reason, and the engine draws on", async () => {
         const good = (time) => `${time},123.00,456.00,1362,8189`;
         const cases = [
-            ["garbled", ["abc,1,2,3,4", "1,2,3,4,", "1,2, 3,4,5", "1,2,3,4,5\u0000", "1;2;3;4;5"]],
-            ["columns", ["1,2,3,4", "1,2,3,4,5,6", ""]],
+            ["garbled", ["abc,1,2,3,4", "1,2,3,4,", "1,2, 3,4,5", "1,2,3,4,5\u0000", "1,2,3,4,12abc"]],
+            ["columns", ["1,2,3,4", "1,2,3,4,5,6", "", "1;2;3;4;5"]],
             ["notFinite", ["1,inf,3,4,5", "1,2,nan,4,5", "1,2,3,1e999,5"]],
             ["oversized", [`${good(500)}${" ".repeat(1100)}`, Buffer.alloc(60000, 0x31)]],
             ["address", [good(501)], "127.0.0.2"],
@@ -160,15 +160,21 @@ describe("a panel live on the recorded take-off", () => {
         const before = await dropped();
         for (const [reason, packets, from] of cases) {
             await send(port, packets, from);
-            await page.waitForFunction((reason, count) =>
+            const counted = (count) => page.waitForFunction((reason, count) =>
                 Number(document.querySelector(`#feed dd[data-drop="${reason}"]`).textContent) === count,
-                { timeout: 5000 }, reason, before[reason] + packets.length);
+                { timeout: 5000 }, reason, count);
+            await counted(before[reason] + packets.length)
+                .catch(async () => assert.fail(`${reason}: ${JSON.stringify(await dropped())}`));
         }
-        // A flood: 10,000 good lines as fast as they go; beyond 1000 a second they are dropped.
-        const flood = Array.from({ length: 10000 }, (_, i) => good(600 + i / 10000));
-        await send(port, flood);
+        // A flood: 10,000 good lines within about a second; beyond 1000 a second they are dropped.
+        const linesBefore = await page.$eval("#feed", (section) => Number(section.dataset.lines));
+        for (let batch = 0; batch < 100; ++batch) {
+            await send(port, Array.from({ length: 100 }, (_, i) => good(600 + (batch * 100 + i) / 10000)));
+            await new Promise((resolve) => setTimeout(resolve, 10));
+        }
         await page.waitForFunction(() => Number(document.querySelector('#feed dd[data-drop="flood"]').textContent) > 0,
-                                   { timeout: 5000 });
+                                   { timeout: 5000 }).catch(async () => assert.fail(`no flood counted: ${
+            await page.$eval("#feed", (section) => Number(section.dataset.lines)) - linesBefore} lines taken`));
         const after = await dropped();
         for (const [reason] of cases) assert.equal(after[reason], before[reason] + cases.find(([r]) => r === reason)[1].length);
         // Past the flood's second a good line is taken, and drawn.
