@@ -54,7 +54,7 @@ std::string Recorder::add(const std::string& text) {
     if (written_ + pending_.size() + text.size() > largest_) {
         const std::string problem = flush();
         stopped_ = true;
-        return problem.empty() ? "recording stopped: " + userPath(path_) + " has reached " + sizeInWords(largest_)
+        return problem.empty() ? "recording stopped at its bound of " + sizeInWords(largest_) + ": " + userPath(path_)
                                : problem;
     }
     pending_ += text;
