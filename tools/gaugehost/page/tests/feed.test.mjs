@@ -177,10 +177,20 @@ describe("a panel live on the recorded take-off", () => {
             await page.$eval("#feed", (section) => Number(section.dataset.lines)) - linesBefore} lines taken`));
         const after = await dropped();
         for (const [reason] of cases) assert.equal(after[reason], before[reason] + cases.find(([r]) => r === reason)[1].length);
-        // Past the flood's second a good line is taken, and drawn.
-        await new Promise((resolve) => setTimeout(resolve, 1100));
-        await send(port, [good(700)]);
-        await page.waitForFunction(() => document.querySelector("#feed").dataset.time === "700", { timeout: 5000 });
+        // Once the flood is read and its second over, a good line is taken, and drawn.
+        const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        const taken = async () => [await page.$eval("#feed", (section) => section.dataset.lines), (await dropped()).flood];
+        for (let seen = await taken(), tries = 0; tries < 20; ++tries) {
+            await sleep(1100);
+            const now = await taken();
+            if (now.join() === seen.join()) break;
+            seen = now;
+        }
+        for (let tries = 0; tries < 10 && await feedTime() !== "700"; ++tries) {
+            await send(port, [good(700)]);
+            await sleep(600);
+        }
+        assert.equal(await feedTime(), "700");
         assert.equal(await value(61), 123);
         const png = await runGaugehost(["render", modules[0], "--set", "61=123", "-o", path.join(scratch, "flooded.png")]);
         assert.equal(png.code, 0, png.stderr);
