@@ -74,6 +74,7 @@ Clock::time_point Engine::tick() {
     if (stopping_) return nextTick_;
     receiveLines();
     if (playback_.playing) play();
+    feedAppliedThisFrame_ = false;
     if (feedNewest_) {
         applyFeed(*feedNewest_);
         feedNewest_.reset();

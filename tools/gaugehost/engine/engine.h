@@ -210,6 +210,7 @@ private:
     FeedBatch feedTaken_;                       // the counts and last arrival as last taken
     std::optional<FeedLine> feedNewest_;        // taken, not yet applied
     std::optional<FeedLine> feedApplied_;       // the last line the gauges were given
+    bool feedAppliedThisFrame_ = false;
     FeedCounts feedCountsReported_;             // at the last report, for the lines a second
     std::chrono::steady_clock::time_point feedReportedAt_;
     double feedRate_ = 0;                       // good lines a second over the last report's span

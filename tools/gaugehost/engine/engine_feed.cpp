@@ -1,7 +1,7 @@
 // The engine's side of the feed and of the recording: the feed's newest
-// line is taken when the feed says one came and given to the gauges at the
-// next frame, so a flood of lines costs a frame no more than one; each frame
-// the values the gauges are given go to the recording.
+// line is taken when the feed says one came and given to the gauges at most
+// once a frame, so a flood of lines costs a frame no more than one; each
+// frame the values the gauges are given go to the recording.
 #include "engine.h"
 
 #include <set>
@@ -31,11 +31,18 @@ void Engine::startFeed() {
                                            largestFlightFile);
 }
 
+// The first line since the last frame goes to the gauges at once; those
+// after it wait for the next frame, where only the newest is given.
 void Engine::feedArrived() {
     if (!feed_) return;
     FeedBatch batch = feed_->take();
     if (batch.newest) feedNewest_ = std::move(batch.newest);
     feedTaken_ = std::move(batch);
+    if (feedNewest_ && !feedAppliedThisFrame_) {
+        applyFeed(*feedNewest_);
+        feedNewest_.reset();
+        sendValues(false);
+    }
 }
 
 // Every fed variable not held by hand takes the line's value.
@@ -44,6 +51,7 @@ void Engine::applyFeed(const FeedLine& line) {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         if (!playback_.taken.count(tokens[i])) set(tokens[i], line.values[i]);
     feedApplied_ = line;
+    feedAppliedThisFrame_ = true;
 }
 
 // On the feed's clock (its time column) when there is a feed, which starts
