@@ -197,3 +197,31 @@ describe("a panel live on the recorded take-off", () => {
         assert.equal(await differing(0, await readFile(path.join(projectRoot, scratch, "flooded.png"))), 0);
     });
 });
+
+test("a feed or recording that cannot be had is one line and a non-zero exit, before anything starts", async () => {
+    await mkdir(path.join(projectRoot, scratch), { recursive: true });
+    const existing = path.join(scratch, "existing.csv");
+    await writeFile(path.join(projectRoot, existing), "kept");
+    const taken = dgram.createSocket("udp4");
+    await new Promise((resolve) => taken.bind(0, "127.0.0.1", resolve));
+    const busy = taken.address().port;
+    const cases = [
+        [["--feed", "tcp:5600"], /--feed "tcp:5600" is not udp:PORT/],
+        [["--feed", "udp:0"], /--feed PORT "0" is out of range \(1 to 65535\)/],
+        [["--feed", "udp:56x"], /--feed PORT "56x" is not/],
+        [["--feed", `udp:${busy}`], new RegExp(`cannot listen on 127\\.0\\.0\\.1:${busy}`)],
+        [["--record", existing], /--record ".*existing\.csv": exists already/],
+    ];
+    try {
+        for (const [args, message] of cases) {
+            const run = await runGaugehost(["serve", modules[0], ...args]);
+            assert.notEqual(run.code, 0, args.join(" "));
+            assert.match(run.stderr, message, args.join(" "));
+            assert.equal(run.stderr.trim().split("\n").length, 1, run.stderr);
+            assert.equal(run.stdout.length, 0, `${args.join(" ")}: the page's address was printed`);
+        }
+    } finally {
+        taken.close();
+    }
+    assert.equal(await readFile(path.join(projectRoot, existing), "utf8"), "kept");
+});
