@@ -181,6 +181,9 @@ describe("hostile requests to serve", () => {
         }));
         await fresh.waitForFunction(() => [...document.querySelectorAll("canvas[data-gauge]")].every((canvas) => canvas.width > 0),
                                     { timeout: 10000 });
+        // The frames follow the gauge records on the socket: looked at again until they are drawn.
+        for (let tries = 0; tries < 40 && !(await drawn()).every(Boolean); ++tries)
+            await new Promise((resolve) => setTimeout(resolve, 250));
         assert.deepEqual(await drawn(), gauges.map(() => true));
         await fresh.close();
     });
