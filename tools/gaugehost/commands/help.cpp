@@ -101,7 +101,8 @@ const std::vector<CommandHelp>& commandHelps() {
            "the variables follow a live stream of lines sent to 127.0.0.1:PORT (1..65535), one a packet, each a "
            "flight CSV's row in the columns of Protocol\\gaugehost.xml beside the program (FlightGear's generic "
            "protocol, also in dist/); the newest line is applied once a frame; a packet from another address, "
-           "garbled, of the wrong column count, not finite, over 1024 bytes or beyond 1000 lines a second is "
+           "garbled, of the wrong column count, not finite, over 1024 bytes or beyond 1000 lines a second (a "
+           "burst of 100, then one a millisecond) is "
            "dropped and counted on the page; a variable also given by --set is held by hand at that value"},
           {"--record FILE.csv",
            "writes what the gauges are given (fed, played and hand-set values) as a flight CSV that --flight plays "

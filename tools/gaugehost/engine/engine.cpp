@@ -75,6 +75,7 @@ Clock::time_point Engine::tick() {
     receiveLines();
     if (playback_.playing) play();
     feedAppliedThisFrame_ = false;
+    takeFeed(true);
     if (feedNewest_) {
         applyFeed(*feedNewest_);
         feedNewest_.reset();

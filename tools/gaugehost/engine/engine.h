@@ -176,6 +176,7 @@ private:
     bool played(panel::u32 token) const;
     bool fed(panel::u32 token) const;
     void startFeed();
+    void takeFeed(bool rearm);
     void feedArrived();
     void applyFeed(const FeedLine& line);
     void record();

@@ -31,13 +31,18 @@ void Engine::startFeed() {
                                            largestFlightFile);
 }
 
+// What came since the last take; the frame's take rearms the feed's call.
+void Engine::takeFeed(bool rearm) {
+    if (!feed_) return;
+    FeedBatch batch = feed_->take(rearm);
+    if (batch.newest) feedNewest_ = std::move(batch.newest);
+    feedTaken_ = std::move(batch);
+}
+
 // The first line since the last frame goes to the gauges at once; those
 // after it wait for the next frame, where only the newest is given.
 void Engine::feedArrived() {
-    if (!feed_) return;
-    FeedBatch batch = feed_->take();
-    if (batch.newest) feedNewest_ = std::move(batch.newest);
-    feedTaken_ = std::move(batch);
+    takeFeed(false);
     if (feedNewest_ && !feedAppliedThisFrame_) {
         applyFeed(*feedNewest_);
         feedNewest_.reset();
@@ -66,7 +71,7 @@ void Engine::record() {
 
 // Dropped packets tell the engine nothing, so their counts are taken here too.
 void Engine::sendFeed() {
-    feedArrived();
+    takeFeed(false);
     const Clock::time_point now = Clock::now();
     const double span = std::chrono::duration<double>(now - feedReportedAt_).count();
     if (span > 0) feedRate_ = double(feedTaken_.counts.lines - feedCountsReported_.lines) / span;

@@ -4,6 +4,7 @@
 
 #include "feed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,7 +87,7 @@ Feed::Feed(int port, FeedProtocol protocol, std::function<void()> arrived)
                         (error == WSAEADDRINUSE ? ": the port is in use" : ": socket error " + std::to_string(error)));
     }
     socket_ = s;
-    second_ = std::chrono::steady_clock::now();
+    refilled_ = std::chrono::steady_clock::now();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -97,11 +98,11 @@ Feed::~Feed() {
     WSACleanup();
 }
 
-FeedBatch Feed::take() {
+FeedBatch Feed::take(bool rearm) {
     std::lock_guard<std::mutex> held(lock_);
     FeedBatch taken = batch_;
     batch_.newest.reset();
-    told_ = false;
+    if (rearm) told_ = false;
     return taken;
 }
 
@@ -134,11 +135,10 @@ void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fro
     {
         std::lock_guard<std::mutex> held(lock_);
         if (!drop) {
-            if (now - second_ >= std::chrono::seconds(1)) {
-                second_ = now;
-                linesThisSecond_ = 0;
-            }
-            if (++linesThisSecond_ > linesPerSecond) drop = FeedDrop::Flood;
+            allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
+            refilled_ = now;
+            if (allowance_ < 1) drop = FeedDrop::Flood;
+            else allowance_ -= 1;
         }
         if (drop) {
             ++batch_.counts.dropped[std::size_t(*drop)];

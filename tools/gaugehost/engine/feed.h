@@ -2,8 +2,8 @@
 // datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
 // format in the protocol file's column order, and keeps only the newest
 // good line; every packet it drops is counted by its reason. The engine is
-// told through `arrived` at most once until it takes what came, so a flood
-// costs the engine no more than one wake for each take.
+// told through `arrived` at most once until it takes what came with `rearm`
+// (once a frame), so a flood costs the engine no more than a wake a frame.
 #pragma once
 
 #include <array>
@@ -51,8 +51,11 @@ class Feed {
 public:
     // The largest packet read whole; a larger one is dropped as oversized.
     static constexpr std::size_t largestPacket = 1024;
-    // Good lines taken in one second of the wall clock; beyond, dropped as too many.
-    static constexpr long long linesPerSecond = 1000;
+    // Good lines taken a second of the wall clock, spread out: a burst of up
+    // to `burstLines` at once, then one each 1/linesPerSecond s; the others
+    // are dropped as too many, so that a flood still gives the newest values
+    // all through each second.
+    static constexpr double linesPerSecond = 1000, burstLines = 100;
 
     // Binds 127.0.0.1:port and starts the thread; throws HostError when it cannot bind.
     Feed(int port, FeedProtocol protocol, std::function<void()> arrived);
@@ -60,7 +63,8 @@ public:
     Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
-    FeedBatch take();
+    // What came since the last take; with `rearm`, the next good line calls `arrived` again.
+    FeedBatch take(bool rearm);
     const FeedProtocol& protocol() const { return protocol_; }
 
 private:
@@ -73,9 +77,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex lock_;                                   // guards what follows
     FeedBatch batch_;
-    bool told_ = false;                                 // `arrived` called since the last take
-    std::chrono::steady_clock::time_point second_;      // the wall second being counted
-    long long linesThisSecond_ = 0;
+    bool told_ = false;                                 // `arrived` called since the last rearming take
+    std::chrono::steady_clock::time_point refilled_;    // when `allowance_` was last topped up
+    double allowance_ = burstLines;                     // good lines that may be taken now
     std::thread thread_;
 };
 

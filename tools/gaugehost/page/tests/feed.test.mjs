@@ -166,7 +166,7 @@ describe("a panel live on the recorded take-off", () => {
             await counted(before[reason] + packets.length)
                 .catch(async () => assert.fail(`${reason}: ${JSON.stringify(await dropped())}`));
         }
-        // A flood: 10,000 good lines within about a second; beyond 1000 a second they are dropped.
+        // A flood: 10,000 good lines within about a second; beyond 1000 a second, spread out, they are dropped.
         const linesBefore = await page.$eval("#feed", (section) => Number(section.dataset.lines));
         for (let batch = 0; batch < 100; ++batch) {
             await send(port, Array.from({ length: 100 }, (_, i) => good(600 + (batch * 100 + i) / 10000)));

@@ -1,7 +1,8 @@
 // Measures `gaugehost serve --feed` with the five gauges (a benchmark, not
 // a test): the CPU of every process of the build's Wine prefix (the engine,
 // its children, wineserver, winedevice.exe and the rest) with no feed and
-// with lines coming at 30 a second, and the time from a line's sending on
+// with lines coming at 30 a second and at about 10,000, the frames reaching
+// the page during that flood, and the time from a line's sending on
 // loopback to the new pixels of the speed tape on the page.
 //   node tools/gaugehost/page/tests/measure_feed.mjs
 import dgram from "node:dgram";
@@ -75,6 +76,31 @@ console.log(`CPU over ${seconds} s, 30 lines a second: ${await cpuPercent(async 
         await new Promise((resolve) => setTimeout(resolve, 1000 / 30));
     }
 })}`);
+
+// A flood of about 10,000 lines a second: the CPU, and the frames a second
+// reaching the page (binary socket messages, counted by the browser).
+const network = await page.createCDPSession();
+await network.send("Network.enable");
+let binary = 0;
+network.on("Network.webSocketFrameReceived", ({ response }) => { if (response.opcode === 2) ++binary; });
+const quiet = binary;
+await new Promise((resolve) => setTimeout(resolve, 5000));
+const quietRate = (binary - quiet) / 5;
+let floodRate = 0;
+console.log(`CPU over ${seconds} s, about 10,000 lines a second: ${await cpuPercent(async () => {
+    const end = performance.now() + seconds * 1000;
+    const from = binary;
+    for (let i = 0; performance.now() < end; ++i) {
+        await Promise.all(Array.from({ length: 100 }, (_, k) => sendLine(line(40 + ((i + k) % 200)))));
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    floodRate = (binary - from) / seconds;
+})}`);
+const counts = await page.$$eval("#feed dd[data-drop]", (cells) => cells.map((cell) => `${cell.dataset.drop} ${cell.textContent}`));
+console.log(`frame messages a second reaching the page: ${quietRate.toFixed(1)} before, ${floodRate.toFixed(1)} during ` +
+            `the flood; dropped: ${counts.join(", ")}`);
+await network.detach();
+await new Promise((resolve) => setTimeout(resolve, 2000));
 
 // A line's sending to the speed tape's new pixels, on the machine's one clock.
 const latencies = [];
