@@ -75,7 +75,8 @@ const std::vector<CommandHelp>& commandHelps() {
           setOption,
           {"--json", "the timings as one JSON object"}}},
         {"serve", "(MODULE.gau... | --layout PANEL.json) [--flight F.csv] [--port N] [--rate HZ] [--link EVENT=VAR]... "
-                  "[--set VAR=VALUE]... [--timeout S] [--variables FILE]... [--report-on-exit FILE]",
+                  "[--set VAR=VALUE]... [--timeout S] [--variables FILE]... [--report-on-exit FILE] [--feed udp:PORT] "
+                  "[--record FILE.csv]",
          "      The live panel in a browser: prints the page's address\n"
          "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
          "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
@@ -99,7 +100,18 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--variables FILE", "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for "
                                "none), UTF-8 text of at most 1 MB; repeatable"},
           {"--report-on-exit FILE", "at the end, writes the page's Report (modules with SHA-256, layout, "
-                                    "variables, activity log, timing) to FILE as JSON"}}},
+                                    "variables, activity log, timing) to FILE as JSON"},
+          {"--feed udp:PORT",
+           "the variables follow a live stream of lines sent to 127.0.0.1:PORT (1..65535), one a packet, each a "
+           "flight CSV's row in the columns of Protocol\\gaugehost.xml beside the program (FlightGear's generic "
+           "protocol, also in dist/); the newest line is applied once a frame; a packet from another address, "
+           "garbled, of the wrong column count, not finite, over 1024 bytes or beyond 1000 lines a second (a "
+           "burst of 100, then one a millisecond) is "
+           "dropped and counted on the page; a variable also given by --set is held by hand at that value"},
+          {"--record FILE.csv",
+           "writes what the gauges are given (fed, played and hand-set values) as a flight CSV that --flight plays "
+           "back, one row a frame when a value changed, on the feed's time column (without a feed, seconds since "
+           "the start); FILE must not exist yet; it stops, saying so in the log, at 16 MB"}}},
     };
     return helps;
 }

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "core/user_text.h"
 #include "usage.h"
+#include "core/feed_protocol.h"
 #include "core/flight.h"
 #include "core/host_error.h"
 #include "core/layout.h"
@@ -18,7 +19,7 @@ namespace gaugehost {
 
 int runServe(const Words& words) {
     Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables", "--flight", "--layout",
-                                "--report-on-exit"},
+                                "--report-on-exit", "--feed", "--record"},
                         {}, {"--link", "--set", "--variables"});
     EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
     if (auto layout = arguments.value("--layout")) {
@@ -67,6 +68,17 @@ int runServe(const Words& words) {
         // Refused now rather than at the end of the run; an existing file keeps its content until then.
         checkReplaceable(*report, "--report-on-exit");
         settings.reportOnExit = *report;
+    }
+    if (auto feed = arguments.value("--feed")) {
+        if (!feed->starts_with("udp:")) throw HostError("--feed " + userText(*feed) + " is not udp:PORT");
+        const long long feedPort = parseInteger(feed->substr(4), "--feed PORT", 1, 65535);
+        settings.feed = FeedSettings{.port = int(feedPort),
+                                     .protocol = readFeedProtocol(shippedFeedProtocol()),
+                                     .source = "udp:" + std::to_string(feedPort)};
+    }
+    if (auto record = arguments.value("--record")) {
+        if (record->empty()) throw HostError("--record needs a file name");
+        settings.recordPath = *record;
     }
     serve(std::move(settings), int(port), [](const std::string& address) {
         std::printf("%s\n", address.c_str());

@@ -45,13 +45,20 @@ Engine::Engine(EngineSettings settings, EngineOutput output, Post post)
             else values_[token] = value;
         }
     }
+    if (settings_.feed)
+        for (panel::u32 token : settings_.feed->protocol.tokens) {
+            if (settings_.variables.count(token)) playback_.taken.insert(token);
+            else values_.emplace(token, 0.0);
+        }
 }
 
 Engine::~Engine() {
+    feed_.reset();
     for (Gauge& gauge : gauges_) gauge.child.reset();
 }
 
 void Engine::start() {
+    startFeed();
     for (int i = 0; i < int(gauges_.size()); ++i) launch(i);
     flush();
     nextTick_ = reported_ = Clock::now();
@@ -67,6 +74,13 @@ Clock::time_point Engine::tick() {
     if (stopping_) return nextTick_;
     receiveLines();
     if (playback_.playing) play();
+    feedAppliedThisFrame_ = false;
+    takeFeed(true);
+    if (feedNewest_) {
+        applyFeed(*feedNewest_);
+        feedNewest_.reset();
+    }
+    if (recorder_) record();
     if (!changed_.empty()) sendValues(false);
     sendFrames();
     watch();
@@ -302,6 +316,7 @@ void Engine::report() {
     output_.text(json::serialize(json::object{{"is", "timing"}, {"gauges", timings}}));
     sendValues(true);
     sendVariables();
+    if (feed_) sendFeed();
     if (refusalsUnlogged_)
         log(-1, "refused " + std::to_string(refusalsUnlogged_) + " more requests; the first " +
                     std::to_string(refusalsLoggedPerReport) + " refused in each half second are logged");
@@ -357,12 +372,15 @@ void Engine::handle(const Request& request) {
     } else if (kind == "take") {
         const panel::u32 token = request.word("token");
         const bool taken = request.flag("taken");
-        if (!played(token)) throw HostError("refused \"take\": variable " + tokenKey(token) + " is not played by the flight");
+        if (!played(token))
+            throw HostError("refused \"take\": variable " + tokenKey(token) + " is played by neither the flight nor the feed");
         if (taken)
             playback_.taken.insert(token);
         else
             playback_.taken.erase(token);
-        applyFlight();
+        if (settings_.flight) applyFlight();
+        if (feedApplied_) applyFeed(*feedApplied_);
+        sendPlayback();
     } else if (kind == "save") {
         save(request);
     } else if (kind == "pin") {
@@ -425,6 +443,9 @@ void Engine::admit(panel::u32 token, const std::string& kind) {
 void Engine::stop() {
     if (stopping_) return;
     stopping_ = true;
+    feed_.reset();
+    if (recorder_)
+        if (const std::string problem = recorder_->flush(); !problem.empty()) log(-1, problem);
     // A running gauge is given onKill; one still starting takes no request
     // before it runs, so its child is ended at once.
     for (int i = 0; i < int(gauges_.size()); ++i) {
@@ -533,12 +554,13 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
                                       {"links", linkRecords()}}));
     text(playbackMessage());
     text(layoutMessage());
+    if (settings_.feed) text(feedMessage());
     for (int i = 0; i < int(gauges_.size()); ++i)
         if (!gauges_[i].frame.empty()) frame(i, gauges_[i].frame);
 }
 
 bool Engine::played(panel::u32 token) const {
-    return settings_.flight && settings_.flight->at(0).count(token);
+    return (settings_.flight && settings_.flight->at(0).count(token)) || fed(token);
 }
 
 // Every field is read before any is applied, so that a refused one changes nothing.
@@ -586,10 +608,13 @@ void Engine::applyFlight() {
 void Engine::sendPlayback() { output_.text(playbackMessage()); }
 
 std::string Engine::playbackMessage() const {
-    if (!settings_.flight) return json::serialize(json::object{{"is", "playback"}, {"file", nullptr}});
-    json::array played, taken;
-    for (const auto& [token, value] : settings_.flight->at(0)) played.push_back(token);
+    json::array played, taken, fed;
     for (panel::u32 token : playback_.taken) taken.push_back(token);
+    if (settings_.feed)
+        for (panel::u32 token : settings_.feed->protocol.tokens) fed.push_back(token);
+    if (!settings_.flight)
+        return json::serialize(json::object{{"is", "playback"}, {"file", nullptr}, {"fed", fed}, {"taken", taken}});
+    for (const auto& [token, value] : settings_.flight->at(0)) played.push_back(token);
     return json::serialize(json::object{{"is", "playback"},
                                         {"file", settings_.flightPath},
                                         {"start", settings_.flight->start()},
@@ -599,6 +624,7 @@ std::string Engine::playbackMessage() const {
                                         {"speed", playback_.speed},
                                         {"loop", playback_.loop},
                                         {"played", played},
+                                        {"fed", fed},
                                         {"taken", taken}});
 }
 

@@ -17,17 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "core/feed_protocol.h"
 #include "core/flight.h"
 #include "core/layout.h"
 #include "core/module_child.h"
 #include "core/variables.h"
 #include "framework/host_types.h"
+#include "feed.h"
 #include "playback.h"
 #include "module_copies.h"
+#include "recorder.h"
 
 namespace gaugehost {
 
 class Request;
+
+// --feed udp:PORT: where the lines come from and their columns.
+struct FeedSettings {
+    int port = 0;
+    FeedProtocol protocol;
+    std::string source;                        // as the page shows it: "udp:5600"
+};
 
 struct EngineSettings {
     std::vector<std::string> modules;
@@ -41,6 +51,8 @@ struct EngineSettings {
     std::optional<Layout> layout;              // --layout: the gauges' places, one per module
     std::string layoutPath;                    // where the page's Save writes the layout
     std::string reportOnExit;                  // where stop() writes the report; empty: nowhere
+    std::optional<FeedSettings> feed;          // --feed: what the gauges follow live
+    std::string recordPath;                    // --record: where what the gauges are given is written; empty: nowhere
 };
 
 // Where the engine's messages go: every connected page.
@@ -57,7 +69,8 @@ public:
     Engine(EngineSettings settings, EngineOutput output, Post post);
     ~Engine();
 
-    // Starts every gauge's child.
+    // Listens for the feed and creates the recording (throwing HostError
+    // when either cannot be), then starts every gauge's child.
     void start();
     // The engine's clock, once a frame from start() on: the flight moves on,
     // the children are given the variables that changed, the pages every new
@@ -92,6 +105,8 @@ public:
     // plays, --set gives and --variables names; and events it may link.
     static constexpr std::size_t variablesMadeByPage = 256;
     static constexpr std::size_t linksKept = 256;
+    // A feed whose last good line is older than this, in seconds, is shown as stale.
+    static constexpr double feedStaleSeconds = 1;
 
 private:
     struct Gauge {
@@ -159,6 +174,14 @@ private:
     void play();
     void applyFlight();
     bool played(panel::u32 token) const;
+    bool fed(panel::u32 token) const;
+    void startFeed();
+    void takeFeed(bool rearm);
+    void feedArrived();
+    void applyFeed(const FeedLine& line);
+    void record();
+    void sendFeed();
+    std::string feedMessage() const;
     void sendPlayback();
     std::string playbackMessage() const;
     void save(const Request& request);
@@ -184,6 +207,15 @@ private:
     bool stopping_ = false;
     Playback playback_;                         // the flight's position, kept over restarts
     std::chrono::steady_clock::time_point ticked_;  // the flight's last step
+    std::unique_ptr<Feed> feed_;
+    FeedBatch feedTaken_;                       // the counts and last arrival as last taken
+    std::optional<FeedLine> feedNewest_;        // taken, not yet applied
+    std::optional<FeedLine> feedApplied_;       // the last line the gauges were given
+    bool feedAppliedThisFrame_ = false;
+    FeedCounts feedCountsReported_;             // at the last report, for the lines a second
+    std::chrono::steady_clock::time_point feedReportedAt_;
+    double feedRate_ = 0;                       // good lines a second over the last report's span
+    std::unique_ptr<Recorder> recorder_;
     std::string reportProblem_;
     int refusalsLogged_ = 0;                    // since the last report
     long long refusalsUnlogged_ = 0;

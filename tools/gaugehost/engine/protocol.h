@@ -39,8 +39,8 @@
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; refused without a flight
-//   {"do":"take", "token":T, "taken":BOOL}     hold a played variable by hand, or give it
-//        back to the flight ("set" on a played variable takes it too)
+//   {"do":"take", "token":T, "taken":BOOL}     hold a played or fed variable by hand, or give
+//        it back to the flight or feed ("set" on a played or fed variable takes it too)
 //   {"do":"save", "zoom":1..8, "places":[{"x","y"}...]}   one place per gauge, 0..4096: written
 //        over the --layout file; refused without one (the page downloads the layout itself)
 //
@@ -64,8 +64,14 @@
 //   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
 //        each gauge's newest REPORT, twice a second
 //   {"is":"playback", "file":PATH|null, "start", "end", "position", "playing", "speed",
-//        "loop", "played":[T...], "taken":[T...]}    on connecting and whenever it moves;
-//        file null (and nothing else): no flight
+//        "loop", "played":[T...], "fed":[T...], "taken":[T...]}    on connecting and whenever
+//        it moves; "fed": the tokens the feed gives (--feed); file null (with "fed" and
+//        "taken" only): no flight
+//   {"is":"feed", "source":"udp:PORT", "columns":[T...], "lines":N, "linesPerSecond",
+//        "ageSeconds":S|null, "stale":BOOL, "time":SECONDS|null, "dropped":{"address",
+//        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
+//        connecting and twice a second: the good lines taken, the age of the last, the
+//        feed's time of the line the gauges were last given, the packets dropped by reason
 //   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
 //        on connecting and after a save: the layout as opened or last saved
 //   {"is":"stopped"}                           the engine is ending

@@ -1,8 +1,8 @@
 // Sends a recording's packets (see recording.mjs) to 127.0.0.1:PORT again,
 // each line with its newline as FlightGear sends it, at their recorded
-// spacing, and stops at its end or after --seconds (at most and by default
-// 3600), whichever comes first.
-//   node replay.mjs --port PORT [--seconds N] FILE
+// spacing (or --speed times faster, 1 to 64), and stops at its end or after
+// --seconds of the recording (at most and by default 3600), whichever comes first.
+//   node replay.mjs --port PORT [--seconds N] [--speed K] FILE
 import dgram from "node:dgram";
 import { parseArgs } from "node:util";
 import { readRecording } from "./recording.mjs";
@@ -14,7 +14,7 @@ function fail(message) {
 
 let parsed;
 try {
-    parsed = parseArgs({ options: { port: { type: "string" }, seconds: { type: "string" } }, allowPositionals: true });
+    parsed = parseArgs({ options: { port: { type: "string" }, seconds: { type: "string" }, speed: { type: "string" } }, allowPositionals: true });
 } catch (error) {
     fail(error.message);
 }
@@ -23,6 +23,8 @@ const port = Number(options.port);
 if (!/^\d+$/.test(options.port ?? "") || port < 1 || port > 65535) fail("--port must be a whole number from 1 to 65535");
 const limit = Number(options.seconds ?? 3600);
 if (!(limit > 0 && limit <= 3600)) fail("--seconds must be a number above 0 and at most 3600");
+const speed = Number(options.speed ?? 1);
+if (!(speed >= 1 && speed <= 64)) fail("--speed must be a number from 1 to 64");
 if (positionals.length !== 1) fail("give one recording to replay");
 
 let records;
@@ -49,7 +51,7 @@ function finish(reason) {
 
 // Sends every packet now due, then sleeps until the next one is.
 function sendDue() {
-    const elapsed = (performance.now() - start) / 1000;
+    const elapsed = (performance.now() - start) / 1000 * speed;
     while (next < records.length && records[next].seconds <= elapsed) {
         if (records[next].seconds > limit) return finish(`${limit} s sent`);
         ++unsent;
@@ -59,7 +61,7 @@ function sendDue() {
     if (next === records.length) return finish("the recording's end");
     const due = Math.min(records[next].seconds, limit);
     if (elapsed >= limit) return finish(`${limit} s sent`);
-    setTimeout(sendDue, Math.max(0, (due - elapsed) * 1000));
+    setTimeout(sendDue, Math.max(0, (due - elapsed) * 1000 / speed));
 }
 socket.on("error", (error) => fail(`127.0.0.1:${port}: ${error.message}`));
 sendDue();

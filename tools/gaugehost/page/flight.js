@@ -1,13 +1,16 @@
 // Flight playback: play and pause, the time slider, speed and loop, all
 // moving the engine's playback position; which variables the flight plays
-// and which the user holds by hand; and the flight's part in a render command.
+// or the feed gives and which the user holds by hand; and the flight's part
+// in a render command.
 import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { listen, state } from "./state.js";
 
 const speeds = [[0.25, "¼×"], [0.5, "½×"], [1, "1×"], [2, "2×"], [4, "4×"], [8, "8×"]];
 
-const isPlayed = (token) => state.playback.played?.includes(token) ?? false;
+const isFlown = (token) => state.playback.played?.includes(token) ?? false;
+const isFed = (token) => state.playback.fed?.includes(token) ?? false;
+const isPlayed = (token) => isFlown(token) || isFed(token);
 const isTaken = (token) => state.playback.taken?.includes(token) ?? false;
 
 // " --flight F --at T" for the picture shown, or nothing without a flight.
@@ -18,13 +21,15 @@ export function flightArguments() {
 
 // Whether a render command needs --set for this variable to draw what the page shows.
 export function needsSetting(variable) {
-    return isPlayed(variable.token) ? isTaken(variable.token) : variable.value !== 0;
+    // A fed value the flight does not play is given as it is shown.
+    if (isFed(variable.token) && !isFlown(variable.token)) return true;
+    return isFlown(variable.token) ? isTaken(variable.token) : variable.value !== 0;
 }
 
-// The "by hand" box on a variable's row: shown when the flight plays it;
-// ticked, the user's value holds while the rest play on.
+// The "by hand" box on a variable's row: shown when the flight plays it or
+// the feed gives it; ticked, the user's value holds while the rest play on.
 export function handControl(token, send) {
-    const box = element("input", { type: "checkbox", className: "hand", title: "held by hand while the flight plays the rest" });
+    const box = element("input", { type: "checkbox", className: "hand", title: "held by hand while the flight or feed gives the rest" });
     const view = element("label", { className: "hand-control", hidden: true }, box, " by hand");
     box.addEventListener("change", () => send(Request.take(token, box.checked)));
     return {
@@ -33,7 +38,7 @@ export function handControl(token, send) {
             const played = isPlayed(token);
             view.hidden = !played;
             box.checked = isTaken(token);
-            row.dataset.played = !played ? "" : box.checked ? "hand" : "flight";
+            row.dataset.played = !played ? "" : box.checked ? "hand" : isFlown(token) ? "flight" : "feed";
         },
     };
 }

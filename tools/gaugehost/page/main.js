@@ -6,6 +6,7 @@ import { startVariables } from "./variables.js";
 import { startLog } from "./log.js";
 import { startTiming } from "./timing.js";
 import { startFlight } from "./flight.js";
+import { startFeed } from "./feed.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -35,3 +36,4 @@ startVariables(document.getElementById("variables"), send);
 startLog(document.getElementById("log"));
 startTiming(document.getElementById("timing"));
 startFlight(document.getElementById("flight"), send);
+startFeed(document.getElementById("feed"));

@@ -12,6 +12,7 @@ export const Report = Object.freeze({
     stopped: "stopped",
     playback: "playback",
     layout: "layout",
+    feed: "feed",
 });
 
 // To the engine ("do").

@@ -17,6 +17,7 @@ export const state = {
     timing: null,
     playback: { file: null },   // the engine's playback record; file null: no flight
     layout: { file: null, zoom: null, places: [] },   // as opened or last saved
+    feed: null,             // the engine's feed record; null: no feed
 };
 
 const listeners = new Map();
@@ -65,6 +66,10 @@ export function applyReport(message) {
         case Report.playback:
             state.playback = message;
             changed("playback");
+            break;
+        case Report.feed:
+            state.feed = message;
+            changed("feed");
             break;
         case Report.layout:
             state.layout = message;

@@ -1,0 +1,102 @@
+// The engine's side of the feed and of the recording: the feed's newest
+// line is taken when the feed says one came and given to the gauges at most
+// once a frame, so a flood of lines costs a frame no more than one; each
+// frame the values the gauges are given go to the recording.
+#include "engine.h"
+
+#include <set>
+
+namespace gaugehost {
+
+namespace json = boost::json;
+using Clock = std::chrono::steady_clock;
+
+bool Engine::fed(panel::u32 token) const {
+    if (!settings_.feed) return false;
+    const std::vector<panel::u32>& tokens = settings_.feed->protocol.tokens;
+    return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+void Engine::startFeed() {
+    if (settings_.feed)
+        feed_ = std::make_unique<Feed>(settings_.feed->port, settings_.feed->protocol,
+                                       [this] { post_([this] { feedArrived(); }); });
+    feedReportedAt_ = Clock::now();
+    if (settings_.recordPath.empty()) return;
+    // Every variable the gauges can be given by name, by --set, the flight or the feed.
+    std::set<panel::u32> columns;
+    for (const VariableInfo& info : settings_.known) columns.insert(info.token);
+    for (const auto& [token, value] : values_) columns.insert(token);
+    recorder_ = std::make_unique<Recorder>(settings_.recordPath, std::vector<panel::u32>(columns.begin(), columns.end()),
+                                           largestFlightFile);
+}
+
+// What came since the last take; the frame's take rearms the feed's call.
+void Engine::takeFeed(bool rearm) {
+    if (!feed_) return;
+    FeedBatch batch = feed_->take(rearm);
+    if (batch.newest) feedNewest_ = std::move(batch.newest);
+    feedTaken_ = std::move(batch);
+}
+
+// The first line since the last frame goes to the gauges at once; those
+// after it wait for the next frame, where only the newest is given.
+void Engine::feedArrived() {
+    takeFeed(false);
+    if (feedNewest_ && !feedAppliedThisFrame_) {
+        applyFeed(*feedNewest_);
+        feedNewest_.reset();
+        sendValues(false);
+    }
+}
+
+// Every fed variable not held by hand takes the line's value.
+void Engine::applyFeed(const FeedLine& line) {
+    const std::vector<panel::u32>& tokens = settings_.feed->protocol.tokens;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (!playback_.taken.count(tokens[i])) set(tokens[i], line.values[i]);
+    feedApplied_ = line;
+    feedAppliedThisFrame_ = true;
+}
+
+// On the feed's clock (its time column) when there is a feed, which starts
+// with its first line; else on the engine's own.
+void Engine::record() {
+    if (settings_.feed && !feedApplied_) return;
+    const double time = settings_.feed ? feedApplied_->time : std::chrono::duration<double>(Clock::now() - started_).count();
+    const bool wasStopped = recorder_->stopped();
+    const std::string problem = recorder_->frame(time, values_);
+    if (!problem.empty() && !wasStopped) log(-1, problem);
+}
+
+// Dropped packets tell the engine nothing, so their counts are taken here too.
+void Engine::sendFeed() {
+    takeFeed(false);
+    const Clock::time_point now = Clock::now();
+    const double span = std::chrono::duration<double>(now - feedReportedAt_).count();
+    if (span > 0) feedRate_ = double(feedTaken_.counts.lines - feedCountsReported_.lines) / span;
+    feedCountsReported_ = feedTaken_.counts;
+    feedReportedAt_ = now;
+    output_.text(feedMessage());
+}
+
+std::string Engine::feedMessage() const {
+    json::object dropped;
+    for (std::size_t i = 0; i < feedDropNames.size(); ++i) dropped[feedDropNames[i]] = feedTaken_.counts.dropped[i];
+    json::array columns;
+    for (panel::u32 token : settings_.feed->protocol.tokens) columns.push_back(token);
+    json::value age = nullptr, time = nullptr;
+    if (feedTaken_.lastArrival) age = std::chrono::duration<double>(Clock::now() - *feedTaken_.lastArrival).count();
+    if (feedApplied_) time = feedApplied_->time;
+    return json::serialize(json::object{{"is", "feed"},
+                                        {"source", settings_.feed->source},
+                                        {"columns", columns},
+                                        {"lines", feedTaken_.counts.lines},
+                                        {"linesPerSecond", feedRate_},
+                                        {"ageSeconds", age},
+                                        {"stale", !age.is_double() || age.as_double() > feedStaleSeconds},
+                                        {"time", time},
+                                        {"dropped", dropped}});
+}
+
+}  // namespace gaugehost

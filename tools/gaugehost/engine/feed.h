@@ -1,0 +1,86 @@
+// The receiver of `serve --feed udp:PORT`: a thread of its own reads the
+// datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
+// format in the protocol file's column order, and keeps only the newest
+// good line; every packet it drops is counted by its reason. The engine is
+// told through `arrived` at most once until it takes what came with `rearm`
+// (once a frame), so a flood costs the engine no more than a wake a frame.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/feed_protocol.h"
+
+namespace gaugehost {
+
+// One good line: the feed's time column, then a value for each token of the protocol.
+struct FeedLine {
+    double time = 0;
+    std::vector<double> values;
+};
+
+// Why a packet was dropped.
+enum class FeedDrop { Address, Garbled, Columns, NotFinite, Oversized, Flood, Count };
+inline constexpr std::array<const char*, std::size_t(FeedDrop::Count)> feedDropNames = {
+    "address", "garbled", "columns", "notFinite", "oversized", "flood"};
+
+struct FeedCounts {
+    long long lines = 0;                    // good lines taken
+    std::array<long long, std::size_t(FeedDrop::Count)> dropped{};
+};
+
+// What the engine takes: the newest good line since its last take, if any,
+// and the counts and arrival of the last good line so far.
+struct FeedBatch {
+    std::optional<FeedLine> newest;
+    FeedCounts counts;
+    std::optional<std::chrono::steady_clock::time_point> lastArrival;
+};
+
+// The line's fields in the protocol's order, or why it is dropped.
+std::optional<FeedDrop> parseFeedLine(std::string_view packet, const FeedProtocol& protocol, FeedLine& line);
+
+class Feed {
+public:
+    // The largest packet read whole; a larger one is dropped as oversized.
+    static constexpr std::size_t largestPacket = 1024;
+    // Good lines taken a second of the wall clock, spread out: a burst of up
+    // to `burstLines` at once, then one each 1/linesPerSecond s; the others
+    // are dropped as too many, so that a flood still gives the newest values
+    // all through each second.
+    static constexpr double linesPerSecond = 1000, burstLines = 100;
+
+    // Binds 127.0.0.1:port and starts the thread; throws HostError when it cannot bind.
+    Feed(int port, FeedProtocol protocol, std::function<void()> arrived);
+    ~Feed();
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+
+    // What came since the last take; with `rearm`, the next good line calls `arrived` again.
+    FeedBatch take(bool rearm);
+    const FeedProtocol& protocol() const { return protocol_; }
+
+private:
+    void run();
+    void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback);
+
+    FeedProtocol protocol_;
+    std::function<void()> arrived_;
+    std::uintptr_t socket_;
+    std::atomic<bool> stopping_{false};
+    std::mutex lock_;                                   // guards what follows
+    FeedBatch batch_;
+    bool told_ = false;                                 // `arrived` called since the last rearming take
+    std::chrono::steady_clock::time_point refilled_;    // when `allowance_` was last topped up
+    double allowance_ = burstLines;                     // good lines that may be taken now
+    std::thread thread_;
+};
+
+}  // namespace gaugehost

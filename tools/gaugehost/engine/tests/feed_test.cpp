@@ -1,0 +1,127 @@
+// The feed's column order read from the protocol file shipped beside the
+// program, protocol files that name no usable columns, the line endings a
+// sender may use, and the recording: rows that play back to the values
+// given, values that held still kept still between rows, a file that exists
+// refused, and a clear stop at its size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/feed_protocol.h"
+#include "core/flight.h"
+#include "core/host_error.h"
+#include "engine/feed.h"
+#include "engine/recorder.h"
+
+namespace gaugehost_test {
+namespace {
+
+using gaugehost::FeedProtocol;
+
+TEST(FeedProtocol, TheShippedFileBesideTheProgramGivesTheColumns) {
+    const char* program = std::getenv("GAUGEHOST_PROGRAM");
+    ASSERT_NE(program, nullptr);
+    const std::filesystem::path beside = std::filesystem::path(program).parent_path() / "Protocol" / "gaugehost.xml";
+    const FeedProtocol protocol = gaugehost::readFeedProtocol(beside.string());
+    EXPECT_EQ(protocol.tokens, (std::vector<panel::u32>{61, 73, 2, 329}));
+    EXPECT_EQ(protocol.separator, ',');
+}
+
+TEST(FeedProtocol, FilesWithoutUsableColumnsAreRefused) {
+    const auto chunk = [](const std::string& name) { return "<chunk><name>" + name + "</name></chunk>"; };
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"<PropertyList/>", "p.xml: no <output> in the protocol"},
+        {"<output></output>", "p.xml: <output> has no <chunk>"},
+        {"<output>" + chunk("61") + "</output>", "p.xml: chunk 1 is named \"61\", not \"time\""},
+        {"<output>" + chunk("time") + "</output>", "p.xml: the protocol names no variable after \"time\""},
+        {"<output>" + chunk("time") + chunk("speed") + "</output>", "p.xml: chunk 2 <name> \"speed\" is not a whole number"},
+        {"<output>" + chunk("time") + chunk("61") + chunk("0x3D") + "</output>", "p.xml: chunk 3 names variable 61 again"},
+        {"<output>" + chunk("time") + "<chunk><node>/a</node></chunk></output>", "p.xml: chunk 2 has no <name>"},
+        {"<output><var_separator>;;</var_separator>" + chunk("time") + chunk("61") + "</output>",
+         "p.xml: <var_separator> \";;\" is not one character"},
+        {"<output>" + chunk("time") + "<!-- " + chunk("61") + " --></output>",
+         "p.xml: the protocol names no variable after \"time\""},
+    };
+    for (const auto& c : cases) {
+        try {
+            gaugehost::parseFeedProtocol(c.text, "p.xml");
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const gaugehost::HostError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.text;
+        }
+    }
+}
+
+TEST(FeedLine, EndsOfLineAreTheSendersAndValuesAreKeptExactly) {
+    const FeedProtocol protocol{.tokens = {61, 73}};
+    for (const char* packet : {"12.5,0.1,-3", "12.5,0.1,-3\n", "12.5,0.1,-3\r\n"}) {
+        gaugehost::FeedLine line;
+        EXPECT_FALSE(gaugehost::parseFeedLine(packet, protocol, line).has_value()) << packet;
+        EXPECT_EQ(line.time, 12.5);
+        EXPECT_EQ(line.values, (std::vector<double>{0.1, -3}));
+    }
+    gaugehost::FeedLine line;
+    EXPECT_EQ(gaugehost::parseFeedLine("1,2,3\n\n", protocol, line), gaugehost::FeedDrop::Garbled);
+}
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("gaugehost-recording-" + std::to_string(std::rand()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    static std::string text(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream whole;
+        whole << file.rdbuf();
+        return whole.str();
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(Recording, PlaysBackToTheValuesGivenAndHoldsStillWhereTheyDid) {
+    const std::string file = path("r.csv");
+    {
+        gaugehost::Recorder recorder(file, {61, 329}, 1 << 20);
+        EXPECT_EQ(recorder.frame(1, {{61, 10}, {329, 0}}), "");
+        recorder.frame(1.5, {{61, 20}, {329, 0}});
+        recorder.frame(2, {{61, 20}, {329, 0}});          // unchanged: no row
+        recorder.frame(3, {{61, 20}, {329, 0}});
+        recorder.frame(3.25, {{61, 20}, {329, 8189}});    // after the still frames: their values at 3 first
+        recorder.frame(3.25, {{61, 30}, {329, 8189}});    // the same time: left to the next frame's
+        recorder.frame(4, {{61, 30}, {329, 8189}});
+        recorder.frame(0.1, {{61, 99}, {329, 8189}});     // a time gone back writes nothing
+    }
+    EXPECT_EQ(text(file), "time,61,329\n1,10,0\n1.5,20,0\n3,20,0\n3.25,20,8189\n4,30,8189\n");
+    const gaugehost::Flight flight = gaugehost::Flight::read(file);
+    EXPECT_EQ(flight.at(2.5), (std::map<panel::u32, double>{{61, 20}, {329, 0}}));
+    EXPECT_EQ(flight.at(3.25), (std::map<panel::u32, double>{{61, 20}, {329, 8189}}));
+}
+
+TEST_F(Recording, AnExistingFileIsRefusedAndTheSizeStopsItClearly) {
+    const std::string file = path("r.csv");
+    std::ofstream(file) << "kept";
+    EXPECT_THROW(gaugehost::Recorder(file, {61}, 1000), gaugehost::HostError);
+    EXPECT_EQ(text(file), "kept");
+
+    const std::string small = path("small.csv");
+    gaugehost::Recorder recorder(small, {61}, 18);       // the header and two rows
+    EXPECT_EQ(recorder.frame(1, {{61, 1}}), "");
+    EXPECT_EQ(recorder.frame(2, {{61, 2}}), "");
+    const std::string stop = recorder.frame(3, {{61, 3}});
+    EXPECT_EQ(stop.rfind("recording stopped at its bound of 18 bytes: ", 0), 0u) << stop;
+    EXPECT_TRUE(recorder.stopped());
+    EXPECT_EQ(recorder.frame(4, {{61, 4}}), "");
+    recorder.flush();
+    EXPECT_EQ(text(small), "time,61\n1,1\n2,2\n");
+}
+
+}  // namespace
+}  // namespace gaugehost_test

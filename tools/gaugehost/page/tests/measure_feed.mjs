@@ -1,0 +1,131 @@
+// Measures `gaugehost serve --feed` with the five gauges (a benchmark, not
+// a test): the CPU of every process of the build's Wine prefix (the engine,
+// its children, wineserver, winedevice.exe and the rest) with no feed and
+// with lines coming at 30 a second and at about 10,000, the frames reaching
+// the page during that flood, and the time from a line's sending on
+// loopback to the new pixels of the speed tape on the page.
+//   node tools/gaugehost/page/tests/measure_feed.mjs
+import dgram from "node:dgram";
+import { readFileSync, readdirSync } from "node:fs";
+
+import { distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+
+const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+const seconds = 10;
+const ticksPerSecond = 100;
+
+// CPU seconds so far of the prefix's processes, by kind.
+function cpuSeconds() {
+    const kinds = { engine: 0, children: 0, wineserver: 0, other: 0 };
+    for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+        try {
+            const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+            if (!environment.includes(`WINEPREFIX=${winePrefix}`)) continue;
+            const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+            const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+            const used = (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+            const kind = command.includes("__serve-module") ? "children"
+                : command.includes("gaugehost.exe") && !command.includes("wine-run") ? "engine"
+                : command.includes("wineserver") ? "wineserver" : "other";
+            kinds[kind] += used;
+        } catch {
+            // The process has ended.
+        }
+    }
+    return kinds;
+}
+
+async function cpuPercent(during = async () => {}) {
+    const before = cpuSeconds();
+    const started = performance.now();
+    await during();
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, seconds * 1000 - (performance.now() - started))));
+    const after = cpuSeconds();
+    const spent = (performance.now() - started) / 1000;
+    const shares = Object.fromEntries(Object.keys(after).map((kind) => [kind, (after[kind] - before[kind]) / spent * 100]));
+    const total = Object.values(shares).reduce((a, b) => a + b, 0);
+    return `${total.toFixed(1)} % of one core (engine ${shares.engine.toFixed(1)}, children ${shares.children.toFixed(1)}, ` +
+           `wineserver ${shares.wineserver.toFixed(1)}, other ${shares.other.toFixed(1)})`;
+}
+
+const probe = dgram.createSocket("udp4");
+await new Promise((resolve) => probe.bind(0, "127.0.0.1", resolve));
+const port = probe.address().port;
+await new Promise((resolve) => probe.close(resolve));
+
+const serve = await startServe([...modules, "--feed", `udp:${port}`]);
+const browser = await startBrowser();
+const page = await browser.newPage();
+await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
+await page.goto(serve.address.href);
+await page.waitForFunction((count) =>
+    [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
+    { timeout: 30000 }, modules.length);
+await new Promise((resolve) => setTimeout(resolve, 2000));
+
+const socket = dgram.createSocket("udp4");
+let time = 1;
+const line = (speed) => `${(time += 0.0333).toFixed(3)},${speed.toFixed(2)},${(time * 2).toFixed(2)},1362,5456`;
+const sendLine = (text) => new Promise((resolve) => socket.send(`${text}\n`, port, "127.0.0.1", resolve));
+
+console.log(`CPU over ${seconds} s, no line coming: ${await cpuPercent()}`);
+console.log(`CPU over ${seconds} s, 30 lines a second: ${await cpuPercent(async () => {
+    const end = performance.now() + seconds * 1000;
+    for (let i = 0; performance.now() < end; ++i) {
+        await sendLine(line(40 + (i % 200)));
+        await new Promise((resolve) => setTimeout(resolve, 1000 / 30));
+    }
+})}`);
+
+// A flood of about 10,000 lines a second: the CPU, and the frames a second
+// reaching the page (binary socket messages, counted by the browser).
+const network = await page.createCDPSession();
+await network.send("Network.enable");
+let binary = 0;
+network.on("Network.webSocketFrameReceived", ({ response }) => { if (response.opcode === 2) ++binary; });
+const quiet = binary;
+await new Promise((resolve) => setTimeout(resolve, 5000));
+const quietRate = (binary - quiet) / 5;
+let floodRate = 0;
+console.log(`CPU over ${seconds} s, about 10,000 lines a second: ${await cpuPercent(async () => {
+    const end = performance.now() + seconds * 1000;
+    const from = binary;
+    for (let i = 0; performance.now() < end; ++i) {
+        await Promise.all(Array.from({ length: 100 }, (_, k) => sendLine(line(40 + ((i + k) % 200)))));
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    floodRate = (binary - from) / seconds;
+})}`);
+const counts = await page.$$eval("#feed dd[data-drop]", (cells) => cells.map((cell) => `${cell.dataset.drop} ${cell.textContent}`));
+console.log(`frame messages a second reaching the page: ${quietRate.toFixed(1)} before, ${floodRate.toFixed(1)} during ` +
+            `the flood; dropped: ${counts.join(", ")}`);
+await network.detach();
+await new Promise((resolve) => setTimeout(resolve, 2000));
+
+// A line's sending to the speed tape's new pixels, on the machine's one clock.
+const latencies = [];
+for (let i = 0; i < 40; ++i) {
+    await page.evaluate(() => {
+        const canvas = document.querySelector('canvas[data-gauge="0"]');
+        window.before = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    });
+    const changed = page.evaluate(() => new Promise((resolve) => {
+        const canvas = document.querySelector('canvas[data-gauge="0"]');
+        const look = () => {
+            const now = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            if (now.length !== window.before.length || now.some((value, at) => value !== window.before[at])) resolve(Date.now());
+            else setTimeout(look, 1);
+        };
+        look();
+    }));
+    const sent = Date.now();
+    await sendLine(line(i % 2 ? 60 : 140));
+    latencies.push((await changed) - sent);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+}
+latencies.sort((a, b) => a - b);
+console.log(`line sent to new speed tape pixels over ${latencies.length} lines: median ${latencies[20]} ms, ` +
+            `worst ${latencies.at(-1)} ms`);
+socket.close();
+await browser.close();
+await serve.stop();
