@@ -16,8 +16,12 @@ deps:
 configure: deps
 	@test -f build/build.ninja || scripts/quietly build/logs/configure.log cmake --preset gauges
 
+# As many tests at once as there are cores, 8 at most: each test's Wine
+# processes and browser want a core of their own.
+test_jobs := $(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 8 ] && n=8; echo $$n)
+
 test: all
-	ctest --preset gauges
+	ctest --preset gauges -j $(test_jobs)
 
 dist: all
 	@scripts/quietly build/logs/dist.log cmake --build --preset gauges --target gauge_package
