@@ -15,7 +15,7 @@ import { after, before, describe, test } from "node:test";
 import { readRecording } from "../../feed/recording.mjs";
 import { readProtocol } from "../../feed/protocol.mjs";
 import { flightOf } from "../../feed/to_flight.mjs";
-import { differingPixels, distModule, projectRoot, runGaugehost, startBrowser, startServe,
+import { allRunning, differingPixels, distModule, projectRoot, runGaugehost, startBrowser, startServe,
          untilSame } from "./serve_support.mjs";
 
 const feedFolder = path.join(projectRoot, "tools/gaugehost/feed");
@@ -85,9 +85,7 @@ describe("a panel live on the recorded take-off", () => {
         page = await browser.newPage();
         await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
         await page.goto(serve.address.href);
-        await page.waitForFunction((count) =>
-            [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
-            { timeout: 30000 }, modules.length);
+        await allRunning(page, modules.length);
     });
 
     after(async () => {

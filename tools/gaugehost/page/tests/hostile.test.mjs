@@ -8,7 +8,7 @@ import { lstat, mkdir, readFile, readlink, readdir, rm, symlink, writeFile } fro
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { allRunning, distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -24,10 +24,6 @@ async function openPage(browser, serve) {
     await page.goto(serve.address.href);
     return page;
 }
-
-const allRunning = (page, count) => page.waitForFunction((count) =>
-    [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
-    { timeout: 30000 }, count);
 
 // A second socket of the page's own origin: sends each text as it is, waits
 // `settleMs`, and resolves to every text message it was sent, parsed (a

@@ -8,7 +8,7 @@
 import dgram from "node:dgram";
 import { readFileSync, readdirSync } from "node:fs";
 
-import { distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { allRunning, distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
@@ -58,9 +58,7 @@ const browser = await startBrowser();
 const page = await browser.newPage();
 await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
 await page.goto(serve.address.href);
-await page.waitForFunction((count) =>
-    [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
-    { timeout: 30000 }, modules.length);
+await allRunning(page, modules.length);
 await new Promise((resolve) => setTimeout(resolve, 2000));
 
 const socket = dgram.createSocket("udp4");

@@ -2,7 +2,7 @@
 // messages' size and the page's frame rate, before and after. Run by hand
 // from a built tree: node tools/gaugehost/page/tests/measure_flood.mjs
 // (GAUGEHOST_EXE names another build's program to compare).
-import { distModule, startBrowser, startServe } from "./serve_support.mjs";
+import { allRunning, distModule, startBrowser, startServe } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 3;
@@ -12,9 +12,7 @@ const browser = await startBrowser();
 const page = await browser.newPage();
 await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
 await page.goto(serve.address.href);
-await page.waitForFunction((count) =>
-    [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
-    { timeout: 30000 }, modules.length);
+await allRunning(page, modules.length);
 
 const network = await page.createCDPSession();
 await network.send("Network.enable");

@@ -200,3 +200,8 @@ export async function dragSliders(page) {
         }, 1000 / 30);
     });
 }
+
+// Waits until `count` gauges of `page` are running.
+export const allRunning = (page, count) => page.waitForFunction((count) =>
+    [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
+    { timeout: 30000 }, count);
