@@ -11,7 +11,9 @@ import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, st
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flight = path.join("examples", "takeoff.csv");
-const scratch = path.join("build", "page-tests");
+// A folder for each run: the parts of this file run side by side as tests of
+// their own, and each still runs the other parts' hooks.
+const scratch = path.join("build", "page-tests", `flight-layout-${process.pid}`);
 
 async function openPage(browser, serve, count) {
     const page = await browser.newPage();
@@ -97,8 +99,8 @@ describe("a panel layout opened, arranged and saved", () => {
     let browser, serve;
     const layoutFile = path.join(scratch, "panel.json");
     const gauges = [
-        { module: "../../dist/velmira.gau", x: 0, y: 0 },
-        { module: "../../dist/dorn.gau", x: 40, y: 0 },
+        { module: "../../../dist/velmira.gau", x: 0, y: 0 },
+        { module: "../../../dist/dorn.gau", x: 40, y: 0 },
         { module: "missing.gau", x: 0, y: 120 },
     ];
 
