@@ -16,13 +16,13 @@
 
 #include "commands/commands.h"
 #include "commands/usage.h"
-#include "core/arguments.h"
-#include "core/check_run.h"
-#include "core/guard.h"
-#include "core/host_error.h"
-#include "core/supervisor.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
+#include "core/check/check_run.h"
+#include "core/inputs/arguments.h"
+#include "core/run/guard.h"
+#include "core/run/supervisor.h"
 #include "engine/protocol.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "core/user_text.h"
+#include "core/base/user_text.h"
 
 namespace gaugehost {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/arguments.h"
-#include "core/gauge_session.h"
+#include "core/inputs/arguments.h"
+#include "core/session/gauge_session.h"
 
 namespace gaugehost {
 

@@ -9,8 +9,8 @@
 
 #include "axes.h"
 #include "commands.h"
-#include "core/gauge_session.h"
-#include "core/user_text.h"
+#include "core/base/user_text.h"
+#include "core/session/gauge_session.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "commands.h"
-#include "core/check_rules.h"
-#include "core/check_run.h"
-#include "core/guard.h"
-#include "core/host_error.h"
-#include "core/user_text.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/check/check_rules.h"
+#include "core/check/check_run.h"
+#include "core/run/guard.h"
 #include "json.h"
 #include "options.h"
 #include "usage.h"

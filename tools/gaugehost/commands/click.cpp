@@ -5,8 +5,8 @@
 
 #include "axes.h"
 #include "commands.h"
-#include "core/gauge_session.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/session/gauge_session.h"
 #include "options.h"
 
 namespace gaugehost {

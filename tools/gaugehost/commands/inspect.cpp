@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "commands.h"
-#include "core/bitmap.h"
-#include "core/gauge_session.h"
-#include "core/hotspots.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/draw/bitmap.h"
 #include "core/image/version_block.h"
-#include "core/user_text.h"
+#include "core/session/gauge_session.h"
+#include "core/session/hotspots.h"
 #include "options.h"
 
 namespace gaugehost {

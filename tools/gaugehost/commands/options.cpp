@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "core/flight.h"
-#include "core/host_error.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
+#include "core/inputs/flight.h"
 #include "usage.h"
 
 namespace gaugehost {

@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "core/arguments.h"
-#include "core/host_services.h"
-#include "core/variables.h"
+#include "core/host/host_services.h"
+#include "core/inputs/arguments.h"
+#include "core/inputs/variables.h"
 
 namespace gaugehost {
 

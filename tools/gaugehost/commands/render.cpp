@@ -4,14 +4,14 @@
 
 #include "axes.h"
 #include "commands.h"
-#include "core/hotspots.h"
-#include "core/gauge_session.h"
-#include "core/host_error.h"
-#include "core/layout.h"
-#include "core/panel_frame.h"
-#include "core/png_file.h"
-#include "core/sheet.h"
-#include "core/user_text.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/draw/png_file.h"
+#include "core/draw/sheet.h"
+#include "core/inputs/layout.h"
+#include "core/session/gauge_session.h"
+#include "core/session/hotspots.h"
+#include "core/session/panel_frame.h"
 #include "options.h"
 
 namespace gaugehost {

@@ -4,16 +4,16 @@
 #include <unordered_set>
 
 #include "commands.h"
-#include "core/user_text.h"
-#include "usage.h"
-#include "core/feed_protocol.h"
-#include "core/flight.h"
-#include "core/host_error.h"
-#include "core/layout.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/inputs/feed_protocol.h"
+#include "core/inputs/flight.h"
+#include "core/inputs/layout.h"
 #include "engine/gauge_child.h"
 #include "engine/replace_file.h"
 #include "engine/server.h"
 #include "options.h"
+#include "usage.h"
 
 namespace gaugehost {
 

@@ -1,11 +1,11 @@
 // sweep: a contact sheet of renders across one variable's range.
 #include "axes.h"
 #include "commands.h"
-#include "core/hotspots.h"
-#include "core/gauge_session.h"
-#include "core/host_error.h"
-#include "core/png_file.h"
-#include "core/sheet.h"
+#include "core/base/host_error.h"
+#include "core/draw/png_file.h"
+#include "core/draw/sheet.h"
+#include "core/session/gauge_session.h"
+#include "core/session/hotspots.h"
 #include "options.h"
 
 namespace gaugehost {

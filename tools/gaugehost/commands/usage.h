@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host_error.h"
+#include "core/base/host_error.h"
 
 namespace gaugehost {
 

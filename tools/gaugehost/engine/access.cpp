@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "core/host_error.h"
+#include "core/base/host_error.h"
 
 namespace gaugehost {
 

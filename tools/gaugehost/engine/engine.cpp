@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "base64.h"
-#include "core/arguments.h"
-#include "core/host_error.h"
-#include "core/host_services.h"
-#include "core/user_text.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/host/host_services.h"
+#include "core/inputs/arguments.h"
 #include "protocol.h"
 #include "replace_file.h"
 #include "request.h"

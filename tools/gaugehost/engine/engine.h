@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "core/feed_protocol.h"
-#include "core/flight.h"
-#include "core/layout.h"
-#include "core/module_child.h"
-#include "core/variables.h"
-#include "framework/host_types.h"
+#include "core/inputs/feed_protocol.h"
+#include "core/inputs/flight.h"
+#include "core/inputs/layout.h"
+#include "core/inputs/variables.h"
+#include "core/run/module_child.h"
 #include "feed.h"
-#include "playback.h"
+#include "framework/host_types.h"
 #include "module_copies.h"
+#include "playback.h"
 #include "recorder.h"
 
 namespace gaugehost {

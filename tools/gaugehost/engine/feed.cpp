@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/arguments.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/inputs/arguments.h"
 
 namespace gaugehost {
 

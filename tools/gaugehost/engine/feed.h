@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/feed_protocol.h"
+#include "core/inputs/feed_protocol.h"
 
 namespace gaugehost {
 

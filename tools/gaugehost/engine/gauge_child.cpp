@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "base64.h"
-#include "core/gauge_session.h"
-#include "core/guard.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/run/guard.h"
+#include "core/session/gauge_session.h"
 
 namespace gaugehost {
 

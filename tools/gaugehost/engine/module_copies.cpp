@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host_error.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 #include "sha256.h"
 
 namespace gaugehost {

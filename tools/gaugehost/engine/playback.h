@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "core/flight.h"
+#include "core/inputs/flight.h"
 #include "framework/host_types.h"
 
 namespace gaugehost {

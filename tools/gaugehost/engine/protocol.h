@@ -85,7 +85,7 @@
 
 #include <string>
 
-#include "core/arguments.h"
+#include "core/inputs/arguments.h"
 
 namespace gaugehost::protocol {
 

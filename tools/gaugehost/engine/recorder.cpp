@@ -4,9 +4,9 @@
 
 #include <charconv>
 
-#include "core/host_error.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 
 namespace gaugehost {
 

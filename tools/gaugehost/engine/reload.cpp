@@ -5,7 +5,7 @@
 // load; the load is tried again once it settles.
 #include <boost/json.hpp>
 
-#include "core/variables.h"
+#include "core/inputs/variables.h"
 #include "engine.h"
 
 namespace gaugehost {

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "core/host_error.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 
 namespace gaugehost {
 

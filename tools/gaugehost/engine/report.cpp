@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "commands/usage.h"
-#include "core/host_error.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/whole_file.h"
 #include "engine.h"
 #include "replace_file.h"
 

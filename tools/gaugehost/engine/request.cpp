@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/host_error.h"
-#include "core/user_text.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
 
 namespace gaugehost {
 

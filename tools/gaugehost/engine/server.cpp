@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "access.h"
-#include "core/host_error.h"
-#include "core/user_text.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
 #include "page_files.h"
 
 namespace gaugehost {

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "core/host_error.h"
+#include "core/base/host_error.h"
 
 namespace gaugehost {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/gauge_session.h"
+#include "core/session/gauge_session.h"
 #include "gauge_module.h"
 
 namespace gaugehost_test {

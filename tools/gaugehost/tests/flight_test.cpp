@@ -2,8 +2,8 @@
 // outside the rows, and files refused with their row and column.
 #include <gtest/gtest.h>
 
-#include "core/flight.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/inputs/flight.h"
 
 namespace gaugehost_test {
 namespace {

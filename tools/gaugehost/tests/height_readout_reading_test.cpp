@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/gauge_session.h"
+#include "core/session/gauge_session.h"
 #include "gauge_module.h"
 #include "readings.h"
 

@@ -2,13 +2,13 @@
 // of their first fault, and their module files found beside them.
 #include <gtest/gtest.h>
 
-#include "core/host_error.h"
+#include "core/base/host_error.h"
 #include <windows.h>
 
 #include <algorithm>
 
-#include "core/layout.h"
-#include "core/whole_file.h"
+#include "core/base/whole_file.h"
+#include "core/inputs/layout.h"
 #include "gauge_module.h"
 #include "program_run.h"
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/arguments.h"
-#include "core/whole_file.h"
+#include "core/base/whole_file.h"
+#include "core/inputs/arguments.h"
 
 namespace gaugehost_test {
 

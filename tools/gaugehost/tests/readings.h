@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bitmap_resource.h"
-#include "core/compose.h"
+#include "core/draw/compose.h"
 
 namespace gaugehost_test {
 

@@ -8,13 +8,13 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-#include "core/compose.h"
-#include "core/gauge_session.h"
-#include "core/layout.h"
-#include "core/panel_frame.h"
-#include "core/label_font.h"
-#include "core/sheet.h"
-#include "core/variables.h"
+#include "core/draw/compose.h"
+#include "core/draw/label_font.h"
+#include "core/draw/sheet.h"
+#include "core/inputs/layout.h"
+#include "core/inputs/variables.h"
+#include "core/session/gauge_session.h"
+#include "core/session/panel_frame.h"
 #include "gauge_module.h"
 #include "program_run.h"
 

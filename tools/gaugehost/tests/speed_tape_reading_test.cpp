@@ -1,7 +1,7 @@
 // The speed tape read off rendered frames: the label under the pointer row.
 #include <gtest/gtest.h>
 
-#include "core/gauge_session.h"
+#include "core/session/gauge_session.h"
 #include "gauge_module.h"
 #include "readings.h"
 

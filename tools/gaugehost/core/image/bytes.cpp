@@ -1,6 +1,6 @@
-#include "bytes.h"
+#include "core/image/bytes.h"
 
-#include "core/user_text.h"
+#include "core/base/user_text.h"
 
 namespace gaugehost {
 

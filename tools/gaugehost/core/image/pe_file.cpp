@@ -1,4 +1,4 @@
-#include "pe_file.h"
+#include "core/image/pe_file.h"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
-#include "core/host_error.h"
-#include "core/user_text.h"
-#include "core/whole_file.h"
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 
 namespace gaugehost {
 

@@ -1,4 +1,4 @@
-#include "version_block.h"
+#include "core/image/version_block.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bytes.h"
+#include "core/image/bytes.h"
 
 namespace gaugehost {
 

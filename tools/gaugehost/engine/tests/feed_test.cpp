@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/feed_protocol.h"
-#include "core/flight.h"
-#include "core/host_error.h"
+#include "core/base/host_error.h"
+#include "core/inputs/feed_protocol.h"
+#include "core/inputs/flight.h"
 #include "engine/feed.h"
 #include "engine/recorder.h"
 

@@ -13,8 +13,8 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-#include "core/arguments.h"
-#include "core/module_child.h"
+#include "core/inputs/arguments.h"
+#include "core/run/module_child.h"
 #include "engine/base64.h"
 #include "engine/protocol.h"
 #include "gauge_module.h"

@@ -2,7 +2,7 @@
 // starting again at the flight's end.
 #include <gtest/gtest.h>
 
-#include "core/flight.h"
+#include "core/inputs/flight.h"
 #include "engine/playback.h"
 
 namespace gaugehost_test {

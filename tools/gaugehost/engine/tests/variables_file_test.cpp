@@ -1,8 +1,8 @@
 // The page's names for more variables, read from a --variables file.
 #include <gtest/gtest.h>
 
-#include "core/host_error.h"
-#include "core/variables.h"
+#include "core/base/host_error.h"
+#include "core/inputs/variables.h"
 #include "program_run.h"
 
 namespace gaugehost_test {

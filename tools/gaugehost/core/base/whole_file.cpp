@@ -1,0 +1,65 @@
+#include "core/base/whole_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+
+namespace gaugehost {
+
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(wideOf(utf8));
+}
+
+bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size()) return false;
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    line = text.substr(at, end - at);
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return true;
+}
+
+std::size_t textStart(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+std::wstring wideOf(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string sizeInWords(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what) {
+    const std::filesystem::path file = pathOf(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) throw HostError(shownPath(path) + ": a folder, not a " + what + " file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw HostError(shownPath(path) + (std::filesystem::exists(file, error) ? ": cannot be opened" : ": no such file"));
+    std::string bytes;
+    char chunk[1 << 16];
+    while (in && bytes.size() <= limit) {
+        in.read(chunk, std::streamsize(std::min(sizeof chunk, limit + 1 - bytes.size())));
+        bytes.append(chunk, std::size_t(in.gcount()));
+    }
+    if (bytes.size() > limit)
+        throw HostError(shownPath(path) + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
+    if (in.bad()) throw HostError(shownPath(path) + ": cannot be read");
+    return bytes;
+}
+
+}  // namespace gaugehost

@@ -1,0 +1,492 @@
+#include "core/check/validate.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/base/host_error.h"
+#include "core/base/user_text.h"
+#include "core/draw/bitmap.h"
+#include "core/host/element_tree.h"
+#include "core/host/host_services.h"
+#include "core/host/loaded_module.h"
+#include "core/host/mouse_table.h"
+#include "core/image/version_block.h"
+#include "core/run/guard.h"
+#include "core/session/gauge_session.h"
+
+namespace gaugehost {
+
+using namespace panel;
+
+namespace {
+
+u32 word(const void* address) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(address)); }
+
+// Whether a w x h area at (x, y) lies inside a width x height one, in arithmetic that cannot overflow.
+bool inside(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::int64_t width, std::int64_t height) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+}
+
+bool overlap(const Box& a, const Box& b) {
+    auto span = [](std::int64_t from, std::int64_t length, std::int64_t otherFrom, std::int64_t otherLength) {
+        return from < otherFrom + otherLength && otherFrom < from + length;
+    };
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && span(a.x, a.width, b.x, b.width) &&
+           span(a.y, a.height, b.y, b.height);
+}
+
+class Validation {
+public:
+    Validation(const LoadedModule& module, const FindingSink& report) : module_(module), report_(report) {}
+
+    void run() {
+        checkExports();
+        checkVersionBlock();
+        std::string problem;
+        ImportEntry* entry = servicesEntry(module_, &problem);
+        if (!entry) find("imports", problem, module_.importTable(), "ImportTable");
+        checkImportEntries(module_.imports());
+        const Linkage& linkage = *module_.linkage();
+        checking("Linkage", &linkage);
+        if (linkage.moduleId != moduleIdentifier)
+            find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13", &linkage, "Linkage");
+        expectCode(reinterpret_cast<const void*>(linkage.onModuleInit), "Linkage's onModuleInit");
+        expectCode(reinterpret_cast<const void*>(linkage.onModuleDeinit), "Linkage's onModuleDeinit");
+
+        GaugeList gauges = listGauges(module_);
+        for (const std::string& p : gauges.problems) find("linkage", p);
+        expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
+                       "Linkage");
+
+        const bool canBind = entry && LoadedModule::writable(&entry->services, sizeof entry->services);
+        for (GaugeHeader* gauge : gauges.gauges) checkGauge(*gauge, canBind ? entry : nullptr, gauges.gauges.size() > 1);
+    }
+
+private:
+    // A finding about `record` at `where`; by default about the record being checked now.
+    void find(const std::string& check, const std::string& message, const void* where = nullptr,
+              const std::string& record = "") {
+        if (record.empty()) where = where ? where : checking_.where;
+        std::optional<std::uint32_t> offset;
+        if (where && module_.inImage(where, 1)) offset = module_.rva(where);
+        report_({check, prefix_ + message, record.empty() ? checking_.record : record, offset});
+    }
+
+    struct Location {
+        std::string record;
+        const void* where = nullptr;
+    };
+    void checking(const std::string& record, const void* where) { checking_ = {record, where}; }
+
+    void expectWritable(const void* address, std::size_t size, const std::string& what) {
+        if (!LoadedModule::writable(address, size))
+            find("memory", what + " lies in read-only memory; the host writes into its records");
+    }
+
+    void expectCode(const void* routine, const std::string& what) {
+        if (!routine)
+            find("routines", what + " is NULL");
+        else if (!module_.executable(routine))
+            find("routines", what + " (" + module_.describe(routine) + ") does not lie in the module's code");
+    }
+
+    void checkExports() {
+        const PeFile& file = module_.file();
+        for (const ExportEntry& entry : file.exports()) {
+            const DWORD expected = entry.name == "ImportTable" ? 1 : entry.name == "Linkage" ? 2 : 0;
+            if (expected && entry.ordinal != expected)
+                find("exports", entry.name + " is exported as ordinal " + std::to_string(entry.ordinal) +
+                                    "; the host expects ordinal " + std::to_string(expected),
+                     nullptr, entry.name);
+        }
+        // The host finds a module by its file's name; the directory's own name is for readers.
+        std::string base = file.path().substr(file.path().find_last_of("\\/") + 1);
+        auto lower = [](std::string text) {
+            for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        if (lower(file.exportName()) != lower(base))
+            find("export-name", "the export directory names the module \"" + printable(file.exportName()) +
+                                    "\", not \"" + printable(base) + "\" as its file does");
+    }
+
+    // Every entry before the zero pair, as the host reads them: each asks for
+    // a service once and leaves its services word for the host to fill. One
+    // finding for each kind of surprise, naming the first entries that show it.
+    void checkImportEntries(const ImportWalk& walk) {
+        if (!walk.end) return;
+        struct Listed {
+            std::vector<std::string> entries;
+            const ImportEntry* first = nullptr;
+            void add(const ImportEntry& entry, const std::string& text) {
+                if (!first) first = &entry;
+                entries.push_back(text);
+            }
+            std::string named(const char* one, const char* many) const {
+                return "ImportTable " + someOf(entries) + (entries.size() == 1 ? one : many);
+            }
+        } unknown, again, filled;
+        for (std::size_t index = 0; index < walk.count; ++index) {
+            const ImportEntry& entry = walk.entries[index];
+            const std::string name = "entry " + std::to_string(index);
+            const std::string withService = name + " (service " + hex(entry.serviceId) + ")";
+            if (entry.serviceId != panelServicesId)
+                unknown.add(entry, withService);
+            else if (&entry != walk.services)
+                again.add(entry, name);
+            if (entry.services) filled.add(entry, withService);
+        }
+        if (unknown.first)
+            find("import-service", unknown.named(" asks for a service", " ask for services") +
+                                       " that gaugehost does not know (the host serves 0x0F)",
+                 unknown.first, "ImportTable");
+        if (again.first)
+            find("import-service", again.named(" asks", " ask") + " again for the panel services; gaugehost fills entry " +
+                                       std::to_string(walk.services - walk.entries) + " only",
+                 again.first, "ImportTable");
+        if (filled.first)
+            find("imports", filled.named(" has", " have") +
+                                " a services word that is not zero at load, where the host expects zero (is the zero "
+                                "pair that ends the table missing?)",
+                 filled.first, "ImportTable");
+        expectWritable(walk.entries, (walk.count + 1) * sizeof(ImportEntry), "ImportTable");
+    }
+
+    void checkVersionBlock() {
+        const PeFile& file = module_.file();
+        const ResourceEntry* found = nullptr;
+        for (const ResourceEntry& entry : file.resources())
+            if (entry.type == std::uintptr_t(RT_VERSION)) {
+                if (entry.named || entry.id != 1)
+                    find("version", "a version block lies under resource " + (entry.named ? entry.name : std::to_string(entry.id)) +
+                                        "; the host reads the one under id 1");
+                else if (!found)
+                    found = &entry;
+            }
+        if (!found) return;
+        for (const std::string& problem : readVersionBlock(file.resourceBytes(*found)).problems)
+            find("version", problem, nullptr, "version block");
+    }
+
+    void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
+        if (named) prefix_ = "gauge at " + module_.describe(&gauge) + ": ";
+        checking("the gauge header", &gauge);
+        expectWritable(&gauge, sizeof gauge, "the gauge header");
+        if (gauge.version != gaugeHeaderVersion)
+            find("header", "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
+        std::string name;
+        if (!module_.string(gauge.name, longestGaugeName, &name))
+            find("header", "the gauge's name is not a zero-terminated string of at most " + std::to_string(longestGaugeName) +
+                               " bytes in the module", &gauge, "the gauge header");
+        const GaugeRoutines& r = gauge.routines;
+        const std::pair<const void*, const char*> routines[] = {
+            {(const void*)r.onQuery, "onQuery"}, {(const void*)r.onInstall, "onInstall"},
+            {(const void*)r.onInitialize, "onInitialize"}, {(const void*)r.onUpdate, "onUpdate"},
+            {(const void*)r.onGenerate, "onGenerate"}, {(const void*)r.onDraw, "onDraw"}, {(const void*)r.onKill, "onKill"}};
+        bool routinesSound = true;
+        for (auto [routine, name] : routines) {
+            if (!routine || !module_.executable(routine)) routinesSound = false;
+            expectCode(routine, name);
+        }
+
+        tree_ = walkTree(module_, gauge);
+        for (const std::string& p : tree_.problems) find("tree", p);
+        if (module_.inImage(gauge.elementList, sizeof(ElementList)))
+            expectWritable(gauge.elementList, sizeof(ElementList), "the element list");
+        checkElements(gauge);
+
+        if (!entry) {
+            find("lifecycle", "the routines were not run: the host cannot write its services address");
+        } else if (routinesSound && !tree_.elements.empty()) {
+            driveLifecycle(gauge, *entry);
+        }
+        prefix_.clear();
+    }
+
+    void checkElements(const GaugeHeader& gauge) {
+        std::optional<Picture> background;
+        int width = 0, height = 0;
+        for (const Element& element : tree_.elements) {
+            const ElementHeader& header = *element.header;
+            const std::string name = nameOf(header);
+            checking(name, &header);
+            expectWritable(&header, element.size, name);
+            if (header.children)
+                expectWritable(header.children, (element.childCount + 1) * sizeof(ElementHeader*), "children list of " + name);
+            if (header.failures)
+                expectWritable(header.failures, (element.failureCount + 1) * sizeof(FailureEntry), "failure list of " + name);
+            if (header.gauge != &gauge) find("tree", name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
+
+            auto bitmap = findBitmap(module_, int(header.resourceId));
+            if (!bitmap) {
+                find("bitmap", name + ": no bitmap resource " + resourceIdText(header.resourceId));
+                continue;
+            }
+            if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
+                find("bitmap", "bitmap " + resourceIdText(header.resourceId) + " " + problem);
+                continue;
+            }
+            const BITMAPINFOHEADER& info = bitmap->info();
+            if (element.depth == 0) {
+                width = info.biWidth;
+                height = info.biHeight;
+                background = decode(*bitmap);
+            }
+            const bool windowed = header.kind == ElementKind::MovingImage || header.kind == ElementKind::Sprite;
+            auto window = findBitmap(module_, int(header.resourceId + windowBitmapOffset));
+            const std::string windowId = resourceIdText(header.resourceId + windowBitmapOffset);
+            int areaWidth = info.biWidth, areaHeight = info.biHeight;
+            if (!windowed) {
+                if (window) find("bitmap", name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");
+            } else if (!window) {
+                find("bitmap", name + " has no window bitmap at id + 3 (" + windowId + ")");
+                continue;
+            } else if (std::string problem = bitmapProblem(*window); !problem.empty()) {
+                find("bitmap", "window bitmap " + windowId + " " + problem);
+                continue;
+            } else {
+                areaWidth = window->info().biWidth;
+                areaHeight = window->info().biHeight;
+                if (areaWidth > info.biWidth || areaHeight > info.biHeight)
+                    find("bitmap", "window bitmap " + windowId + " (" + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                                       ") is larger than the image it shows (" + std::to_string(info.biWidth) + " x " +
+                                       std::to_string(info.biHeight) + ")");
+            }
+            if (element.depth > 0 && background &&
+                !inside(header.position.x, header.position.y, areaWidth, areaHeight, width, height))
+                find("bitmap", name + " at (" + std::to_string(header.position.x) + ", " + std::to_string(header.position.y) +
+                                   "), " + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                                   ", does not lie inside the background");
+        }
+        backgroundWidth_ = width;
+        backgroundHeight_ = height;
+    }
+
+    // The calls one routine made, checked against what the host expects of it.
+    void expectCalls(const std::string& routine, std::size_t from, int forward, std::vector<u32> args) {
+        checking(routine, nullptr);
+        const auto& calls = services_->calls;
+        int forwards = 0;
+        bool afterForward = false;
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            const ServiceCall& call = calls[i];
+            const bool element = (call.slot >= QueryElements && call.slot <= DrawElements) || call.slot == KillElements;
+            if (call.slot == forward) {
+                ++forwards;
+                afterForward = true;
+                if (call.args != args) find("lifecycle", routine + " calls " + slotName(forward) + " with " + argsText(call.args) +
+                                                             "; the host expects " + argsText(args));
+            } else if (element) {
+                find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects only " + slotName(forward));
+            } else if (call.slot == InstallMouseRects || call.slot == RegisterMouseRects) {
+                if (routine != "onInstall")
+                    find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects it only in onInstall");
+                else if (!afterForward)
+                    find("lifecycle", "onInstall calls " + std::string(slotName(call.slot)) + " before installElements");
+            } else if (call.slot == UnregisterMouseRects) {
+                if (routine != "onKill")
+                    find("lifecycle", routine + " calls unregisterMouseRects; the host expects it only in onKill");
+                else if (afterForward)
+                    find("lifecycle", "onKill calls unregisterMouseRects after killElements; the host expects it before");
+            }
+        }
+        if (forwards != 1)
+            find("lifecycle", routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
+                                  " times; the host expects it once");
+    }
+
+    static std::string argsText(const std::vector<u32>& args) {
+        std::string text = "(";
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? ", " : "") + hex(args[i]);
+        return text + ")";
+    }
+
+    void driveLifecycle(GaugeHeader& gauge, ImportEntry& entry) {
+        HostServices services;
+        services_ = &services;
+        services.mayWrite = [](const void* address, std::size_t size) { return LoadedModule::writable(address, size); };
+        entry.services = services.table();
+        const GaugeRoutines& r = gauge.routines;
+        const u32 root = word(tree_.elements.front().header), header = word(&gauge);
+        constexpr u32 installArg = 0x1A57A11, pass = 3;
+
+        std::size_t mark = services.calls.size();
+        const int answered = guarded("onQuery", r.onQuery);
+        expectCalls("onQuery", mark, QueryElements, {root});
+        if (answered != services.queryAnswer)
+            find("lifecycle", "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
+                                  std::to_string(services.queryAnswer) + ")");
+
+        mark = services.calls.size();
+        guarded("onInstall", r.onInstall, installArg);
+        expectCalls("onInstall", mark, InstallElements, {root, installArg});
+        checkMouseSteps(mark, header);
+
+        for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
+                                           std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
+            mark = services.calls.size();
+            guarded(name, routine);
+            expectCalls(name, mark, slot, {root});
+        }
+        mark = services.calls.size();
+        guarded("onGenerate", r.onGenerate, pass);
+        expectCalls("onGenerate", mark, GenerateElements, {root, pass});
+        mark = services.calls.size();
+        guarded("onDraw", r.onDraw);
+        expectCalls("onDraw", mark, DrawElements, {root});
+
+        driveCallbacks();
+        driveHandlers();
+
+        mark = services.calls.size();
+        MouseRect* registered = services.registeredTable;
+        guarded("onKill", r.onKill);
+        expectCalls("onKill", mark, KillElements, {root});
+        if (registered) {
+            bool unregistered = false;
+            for (std::size_t i = mark; i < services.calls.size(); ++i)
+                if (services.calls[i].slot == UnregisterMouseRects) {
+                    unregistered = true;
+                    if (services.calls[i].args != std::vector<u32>{word(registered), header})
+                        find("lifecycle", "onKill unregisters " + argsText(services.calls[i].args) +
+                                              ", not the table and header that onInstall registered");
+                }
+            if (!unregistered) find("lifecycle", "onKill leaves the mouse table registered");
+        }
+        entry.services = nullptr;
+        services_ = nullptr;
+    }
+
+    void checkMouseSteps(std::size_t from, u32 header) {
+        const auto& calls = services_->calls;
+        std::optional<u32> installed, registered;
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            const ServiceCall& c = calls[i];
+            if (c.slot == InstallMouseRects) {
+                installed = c.args[0];
+                const u32 hostImage = word(&services_->hostImage) + 4;
+                if (c.args[1] != header || c.args[2] != hostImage)
+                    find("lifecycle", "onInstall calls installMouseRects with " + argsText(c.args) + "; the host expects (table, " +
+                                          hex(header) + ", " + hex(hostImage) + ")");
+            } else if (c.slot == RegisterMouseRects) {
+                registered = c.args[0];
+                if (!installed || c.args != std::vector<u32>{*installed, header})
+                    find("lifecycle", "onInstall registers " + argsText(c.args) + " without installing that table first");
+            }
+        }
+        if (installed && !registered) find("lifecycle", "onInstall installs a mouse table but does not register it");
+        if (!installed) return;
+
+        auto* table = reinterpret_cast<const MouseRect*>(*installed);
+        MouseTable walk = walkMouseTable(module_, table);
+        for (const std::string& p : walk.problems) find("mouse", p);
+        if (module_.inImage(table, walk.entries * sizeof(MouseRect)))
+            expectWritable(table, walk.entries * sizeof(MouseRect), "the mouse table");
+        for (const MouseArea& area : walk.areas) {
+            const std::string name = "mouse area " + std::to_string(area.entry);
+            checking(name, area.rect);
+            if (!area.rect->handler)
+                find("mouse", name + " (a Child entry) has no handler");
+            else if (!module_.executable(reinterpret_cast<const void*>(area.rect->handler)))
+                find("mouse", name + "'s handler " + module_.describe(reinterpret_cast<const void*>(area.rect->handler)) +
+                                  " does not lie in the module's code");
+            const Box& b = area.box;
+            if (b.width <= 0 || b.height <= 0 || !inside(b.x, b.y, b.width, b.height, backgroundWidth_, backgroundHeight_))
+                find("mouse", name + " box (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
+                                  ", " + std::to_string(b.height) + ") does not lie inside the " + std::to_string(backgroundWidth_) +
+                                  " x " + std::to_string(backgroundHeight_) + " background");
+        }
+        for (std::size_t i = 0; i < walk.areas.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (overlap(walk.areas[j].box, walk.areas[i].box))
+                    find("mouse-overlap", "mouse area " + std::to_string(walk.areas[i].entry) + " overlaps mouse area " +
+                                              std::to_string(walk.areas[j].entry) + ", which is hit first there",
+                         walk.areas[i].rect, "mouse area " + std::to_string(walk.areas[i].entry));
+        areas_ = walk.areas;
+    }
+
+    // During a value callback or a handler the host expects only requests,
+    // events and variable refreshes.
+    void expectGaugeCalls(const std::string& what, std::size_t from, bool callback) {
+        checking(what, nullptr);
+        for (std::size_t i = from; i < services_->calls.size(); ++i) {
+            const int slot = services_->calls[i].slot;
+            const bool allowed = slot == RefreshVariable || (!callback && (slot == SendEvent || slot == PanelRequest));
+            if (!allowed) find("lifecycle", what + " calls " + slotName(slot));
+        }
+    }
+
+    void driveAxis(const ElementAxis& axis) {
+        if (!axis.callback) return;
+        const std::string what = axis.step();
+        if (!module_.executable(reinterpret_cast<const void*>(axis.callback))) {
+            find("routines", what + " " + module_.describe(reinterpret_cast<const void*>(axis.callback)) +
+                                 " does not lie in the module's code");
+            return;
+        }
+        if (LoadedModule::writable(axis.binding, sizeof *axis.binding)) axis.binding->value = 0.0;
+        const std::size_t mark = services_->calls.size();
+        const double value = guarded(what, axis.callback, axis.binding);
+        expectGaugeCalls(what, mark, true);
+        if (!std::isfinite(value)) find("callbacks", what + " returns " + std::to_string(value) + " for a value of 0");
+    }
+
+    void driveCallbacks() {
+        for (const ElementAxis& axis : axesOf(tree_)) driveAxis(axis);
+        for (std::size_t i = 0; i < services_->calls.size(); ++i)
+            if (services_->calls[i].slot == RefreshVariable) {
+                auto* binding = reinterpret_cast<const void*>(services_->calls[i].args[0]);
+                if (!module_.inImage(binding, sizeof(VariableBinding)))
+                    find("memory", "refreshVariable is given " + hex(services_->calls[i].args[0]) + ", not a binding of the module");
+                else
+                    expectWritable(binding, sizeof(VariableBinding), "the binding refreshed at " + module_.describe(binding));
+            }
+    }
+
+    void driveHandlers() {
+        for (const MouseArea& area : areas_) {
+            if (!area.rect->handler || !module_.executable(reinterpret_cast<const void*>(area.rect->handler))) continue;
+            const std::string what = "handler of mouse area " + std::to_string(area.entry);
+            Point point{area.box.x, area.box.y};
+            const std::size_t mark = services_->calls.size();
+            guarded(what, area.rect->handler, &point, area.rect->flags);
+            expectGaugeCalls(what, mark, false);
+        }
+    }
+
+    const LoadedModule& module_;
+    const FindingSink& report_;
+    std::string prefix_;
+    Location checking_;
+    ElementTree tree_;
+    int backgroundWidth_ = 0, backgroundHeight_ = 0;
+    HostServices* services_ = nullptr;
+    std::vector<MouseArea> areas_;
+};
+
+}  // namespace
+
+void validateModule(const std::string& path, const FindingSink& report) {
+    auto message = [&](const HostError& error) {
+        std::string text = error.what();
+        const std::string prefix = shownPath(path) + ": ";
+        return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+    };
+    std::unique_ptr<LoadedModule> module;
+    try {
+        PeFile file(path);
+        for (const std::string& fault : file.faults()) report({"file", fault});
+        if (!file.faults().empty()) return;
+        module = std::make_unique<LoadedModule>(std::move(file));
+    } catch (const HostError& error) {
+        const std::string text = message(error);
+        report({text.find("loader") != std::string::npos ? "load" : text.find("export") != std::string::npos ? "exports" : "file",
+                text});
+        return;
+    }
+    Validation(*module, report).run();
+}
+
+}  // namespace gaugehost

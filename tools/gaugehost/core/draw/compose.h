@@ -1,0 +1,75 @@
+// Composing a frame as the host draws a gauge: each element's bitmap placed
+// by its axis values, in tree order, pure black left transparent.
+//
+// Placement, where the host interface leaves it open:
+//  - fractional pixels are floored: a slider lies at position + floor(value x
+//    scale), a moving image shows its image from row floor(t x travel);
+//  - a moving image's value is mapped from `first` (image top on the window's
+//    top) to `last` (image bottom on the window's bottom), clamped to the
+//    travel; first == last, or no travel, leaves the image at its top;
+//  - a moving image's or sprite's window bitmap (id + 3) is drawn first, at
+//    `position`, and the image over it, seen through the window;
+//  - a sprite's window shows, at y value 0, texture pixel (W/2 + ceil(w/2),
+//    H/2) at its top-left corner (W x H the texture, w the window's width);
+//    the x and y values x scale move the texture by floored pixels, and the
+//    texture wraps. `third`, textureScale and texturePoint move nothing.
+#pragma once
+
+#include <vector>
+
+#include "core/draw/bitmap.h"
+#include "core/host/element_tree.h"
+
+namespace gaugehost {
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+    Frame() = default;
+    Frame(int w, int h, Rgba fill) : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
+    Rgba& at(int column, int row) { return pixels[std::size_t(row) * width + column]; }
+    const Rgba& at(int column, int row) const { return pixels[std::size_t(row) * width + column]; }
+};
+
+// The value each moving axis draws by: its callback's result, or the binding's value.
+struct AxisValues {
+    double x = 0, y = 0;
+};
+
+// Where an element is drawn: its picture's top-left corner on the frame
+// (the window's, for moving images and sprites) and the image pixel seen at
+// the window's top-left corner.
+struct Placement {
+    int x = 0, y = 0;
+    int imageLeft = 0, imageTop = 0;
+};
+
+// The decoded pictures of a gauge's elements; decoding throws HostError
+// naming a bitmap the host could not draw.
+class Scene {
+public:
+    Scene(const LoadedModule& module, const ElementTree& tree);
+
+    int width() const { return background().width; }
+    int height() const { return background().height; }
+
+    Placement place(std::size_t element, const AxisValues& values) const;
+    Frame compose(const std::vector<AxisValues>& values) const;
+
+private:
+    struct Pictures {
+        Picture image;
+        Picture window;
+        bool hasWindow = false;
+    };
+    const Picture& background() const { return pictures_.front().image; }
+
+    std::vector<const panel::ElementHeader*> elements_;
+    std::vector<Pictures> pictures_;
+};
+
+// Draws `picture` with its top-left corner at (x, y): pixels that are not
+// transparent replace the frame's, clipped to the frame.
+void drawOver(Frame& frame, const Picture& picture, int x, int y);
+
+}  // namespace gaugehost
