@@ -4,20 +4,25 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "axes.h"
 #include "commands.h"
+#include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/base/version.h"
 #include "core/session/gauge_session.h"
 #include "json.h"
 #include "options.h"
-#include "usage.h"
 
 namespace gaugehost {
 
 using namespace panel;
+namespace json = boost::json;
 
 namespace {
 
@@ -62,31 +67,61 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
-constexpr int runs = 7;
+// "120 ns", "3.5 us", "2.1 s"
+std::string duration(double seconds) {
+    char text[32];
+    if (seconds < 1e-6)
+        std::snprintf(text, sizeof text, "%.0f ns", seconds * 1e9);
+    else if (seconds < 1e-3)
+        std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    else if (seconds < 1)
+        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
 
-// Nanoseconds per call: the best of `runs` runs of `calls` calls each.
-template <class Call>
-double perCall(long calls, Call call) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        LARGE_INTEGER from, to;
-        QueryPerformanceCounter(&from);
-        for (long i = 0; i < calls; ++i) call();
-        QueryPerformanceCounter(&to);
-        best = std::min(best, seconds(from, to) * 1e9 / double(calls));
-    }
-    return best;
+// The timed calls go in batches, each an announced step of its own that
+// takes about this long, so that a step that outlasts the limit is a call
+// that did not return, whatever --calls asks for.
+constexpr double batchSeconds = 0.05;
+// Timing one row for longer than this is said on stderr, so that the wait does not read as a hang.
+constexpr double longTiming = 10;
+
+// Seconds that `count` calls take, as one announced step.
+double timeBatch(const std::string& step, gate::Call& call, long long count) {
+    LARGE_INTEGER from, to;
+    guard::step(step);
+    QueryPerformanceCounter(&from);
+    for (long long i = 0; i < count; ++i) gate::run(call);
+    QueryPerformanceCounter(&to);
+    guard::idle();
+    return seconds(from, to);
 }
 
 // Nanoseconds per call of `routine` through the gate, the way every call into
-// the module is made, as one announced step.
-double timeThroughGate(const std::string& step, long calls, const void* routine, const std::vector<u32>& arguments,
+// the module is made: the best of the runs of `calls` calls each.
+double timeThroughGate(const std::string& step, long long calls, const void* routine, const std::vector<u32>& arguments,
                        bool real) {
     gate::Call call{.routine = routine, .arguments = arguments.data(), .count = u32(arguments.size()), .returnsReal = real};
-    guard::step(step);
-    const double result = perCall(calls, [&] { gate::run(call); });
-    guard::idle();
-    return result;
+    // The batch: from batches of 1, 2, 4... calls, until one takes a millisecond.
+    long long probe = 1;
+    double took = timeBatch(step, call, probe);
+    while (took < 1e-3 && probe < calls) took = timeBatch(step, call, probe *= 2);
+    const double estimate = took / double(probe);
+    const long long batch = std::clamp((long long)(batchSeconds / std::max(estimate, 1e-12)), 1LL, calls);
+    if (estimate * double(calls) * benchRuns > longTiming) {
+        std::fprintf(stderr, "gaugehost: timing %s: about %.0f s (%d runs of %lld calls, %s a call)\n", step.c_str(),
+                     estimate * double(calls) * benchRuns, benchRuns, calls, duration(estimate).c_str());
+        std::fflush(stderr);
+    }
+    double best = 1e30;
+    for (int run = 0; run < benchRuns; ++run) {
+        double total = 0;
+        for (long long done = 0; done < calls; done += batch) total += timeBatch(step, call, std::min(batch, calls - done));
+        best = std::min(best, total * 1e9 / double(calls));
+    }
+    return best;
 }
 
 // One timed call: its cost and its baseline's in nanoseconds, and how many
@@ -101,7 +136,8 @@ struct Row {
 };
 
 void printText(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
-    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", oneLine(path).c_str(), calls, runs);
+    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", oneLine(path).c_str(), calls,
+                benchRuns);
     std::printf("  %-50s %13s %13s %6s %9s %6s\n", "call", "per call (ns)", "baseline (ns)", "ratio", "services", "own");
     bool belowOne = false;
     for (const Row& row : rows) {
@@ -118,24 +154,34 @@ void printText(const std::string& path, long long calls, const std::vector<Row>&
                     "loop's baseline that is taken off for each.\n");
 }
 
+// Rounded to a thousandth, as precise as a timing run is.
+double thousandths(double value) { return std::round(value * 1000) / 1000; }
+
 void printJson(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
-    std::printf("{\"version\": %s, \"module\": %s, \"callsPerRun\": %lld, \"runs\": %d, \"unit\": \"ns\", \"rows\": [",
-                json(toolVersion).c_str(), json(path).c_str(), calls, runs);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        std::printf("%s\n  {\"call\": %s, \"perCallNs\": %.3f, \"baselineNs\": %.3f, \"ratio\": %.3f, "
-                    "\"serviceCount\": %zu, \"ownRatio\": %.3f}",
-                    i ? "," : "", json(rows[i].call).c_str(), rows[i].perCall, rows[i].baseline, rows[i].ratio(),
-                    rows[i].services, rows[i].own());
-    std::printf("\n], \"framesPerSecond\": %.0f}\n", framesPerSecond);
+    json::array timed;
+    for (const Row& row : rows)
+        timed.push_back(json::object{{"call", row.call},
+                                     {"perCallNs", thousandths(row.perCall)},
+                                     {"baselineNs", thousandths(row.baseline)},
+                                     {"ratio", thousandths(row.ratio())},
+                                     {"serviceCount", row.services},
+                                     {"ownRatio", thousandths(row.own())}});
+    std::fputs(jsonText(json::object{{"version", toolVersion},
+                                     {"module", path},
+                                     {"callsPerRun", calls},
+                                     {"runs", benchRuns},
+                                     {"unit", "ns"},
+                                     {"rows", std::move(timed)},
+                                     {"framesPerSecond", std::llround(framesPerSecond)}})
+                   .c_str(),
+               stdout);
 }
 
 }  // namespace
 
-int runBench(const Words& words) {
-    Arguments arguments(words, {"--calls", "--set"}, {"--json"}, {"--set"});
+int runBench(const Arguments& arguments) {
     const std::string path = modulePath(arguments);
-    const auto callsText = arguments.value("--calls");
-    const long long calls = callsText ? parseInteger(*callsText, "--calls", 1000, 100000000) : 2000000;
+    const long long calls = *arguments.integer("--calls");
 
     GaugeSession session(path);
     applySettings(arguments, session.services());
@@ -143,7 +189,6 @@ int runBench(const Words& words) {
     // One processor throughout, so that the baselines and the calls are timed alike.
     SetThreadAffinityMask(GetCurrentThread(), 1);
 
-    const long n = long(calls);
     const MouseTable table = session.mouseTable();
 
     PanelServices quietTable = quietServices();
@@ -159,10 +204,10 @@ int runBench(const Words& words) {
         callModule(name, routine, arguments.data(), u32(arguments.size()), real);
         const std::size_t services = session.services().calls.size();
         entry->services = &quietTable;
-        rows.push_back({name, timeThroughGate(name, n, routine, arguments, real), baseline, services});
+        rows.push_back({name, timeThroughGate(name, calls, routine, arguments, real), baseline, services});
     };
     auto baseline = [&](auto empty, const std::vector<u32>& arguments, bool real) {
-        return timeThroughGate("the baseline", n, reinterpret_cast<const void*>(empty), arguments, real);
+        return timeThroughGate("the baseline", calls, reinterpret_cast<const void*>(empty), arguments, real);
     };
 
     const GaugeRoutines& r = session.gauge().routines;

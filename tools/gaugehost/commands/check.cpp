@@ -1,19 +1,23 @@
 // check: every module validated in a child process; one line per finding,
 // then a summary, or the same as JSON.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
 #include <cstdio>
 #include <set>
 
+#include "command_table.h"
 #include "commands.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/base/version.h"
 #include "core/check/check_rules.h"
 #include "core/check/check_run.h"
 #include "core/run/guard.h"
 #include "json.h"
-#include "options.h"
-#include "usage.h"
 
 namespace gaugehost {
+
+namespace json = boost::json;
 
 namespace {
 
@@ -57,28 +61,37 @@ Tally tally(const ModuleReport& report) {
 void printJson(const std::vector<ModuleReport>& reports) {
     Tally total;
     std::size_t clean = 0;
-    std::printf("{\"schema\": %d, \"version\": %s, \"modules\": [", jsonSchema, json(toolVersion).c_str());
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        const ModuleReport& report = reports[i];
+    json::array modules;
+    for (const ModuleReport& report : reports) {
         const Tally counts = tally(report);
         total.faults += counts.faults;
         total.notes += counts.notes;
         clean += !counts.faults;
-        std::printf("%s\n  {\"module\": %s, \"clean\": %s, \"faultCount\": %zu, \"noteCount\": %zu, \"findings\": [",
-                    i ? "," : "", json(report.path).c_str(), counts.faults ? "false" : "true", counts.faults, counts.notes);
-        for (std::size_t j = 0; j < report.findings.size(); ++j) {
-            const Finding& finding = report.findings[j];
-            std::string location = "{\"module\": " + json(report.path);
-            if (!finding.record.empty()) location += ", \"record\": " + json(finding.record);
-            if (finding.offset) location += ", \"offset\": " + std::to_string(*finding.offset);
-            std::printf("%s\n    {\"rule\": %s, \"severity\": \"%s\", \"message\": %s, \"location\": %s}}", j ? "," : "",
-                        json(finding.check).c_str(), severityName(severityOf(finding)), json(finding.message).c_str(),
-                        location.c_str());
+        json::array findings;
+        for (const Finding& finding : report.findings) {
+            json::object location{{"module", report.path}};
+            if (!finding.record.empty()) location["record"] = finding.record;
+            if (finding.offset) location["offset"] = *finding.offset;
+            findings.push_back(json::object{{"rule", finding.check},
+                                            {"severity", severityName(severityOf(finding))},
+                                            {"message", finding.message},
+                                            {"location", std::move(location)}});
         }
-        std::printf("%s]}", report.findings.empty() ? "" : "\n  ");
+        modules.push_back(json::object{{"module", report.path},
+                                       {"clean", !counts.faults},
+                                       {"faultCount", counts.faults},
+                                       {"noteCount", counts.notes},
+                                       {"findings", std::move(findings)}});
     }
-    std::printf("\n], \"moduleCount\": %zu, \"cleanCount\": %zu, \"faultCount\": %zu, \"noteCount\": %zu}\n", reports.size(),
-                clean, total.faults, total.notes);
+    std::fputs(jsonText(json::object{{"schema", jsonSchema},
+                                     {"version", toolVersion},
+                                     {"modules", std::move(modules)},
+                                     {"moduleCount", reports.size()},
+                                     {"cleanCount", clean},
+                                     {"faultCount", total.faults},
+                                     {"noteCount", total.notes}})
+                   .c_str(),
+               stdout);
 }
 
 void printText(const std::vector<ModuleReport>& reports) {
@@ -102,19 +115,14 @@ void printText(const std::vector<ModuleReport>& reports) {
 
 }  // namespace
 
-int runCheck(const Words& words) {
-    Arguments arguments(words, {"--timeout", "--rules"}, {"--json", "--list-rules"});
+int runCheck(const Arguments& arguments) {
     if (arguments.flag("--list-rules")) {
         for (const Rule& rule : checkRules()) std::printf("%-15s %-5s %s\n", rule.id, severityName(rule.severity), rule.summary);
         return 0;
     }
     if (arguments.positional.empty()) throw UsageError("no module given");
-    const auto timeoutText = arguments.value("--timeout");
-    const double timeout = timeoutText ? parseReal(*timeoutText, "--timeout") : 2.0;
-    if (!(timeout > 0 && timeout <= 600))
-        throw HostError("--timeout " + userText(*timeoutText) + " must be more than 0 and at most 600 seconds");
     const std::set<std::string> selected = selectedRules(arguments);
-    std::vector<ModuleReport> reports = checkModules(arguments.positional, timeout);
+    std::vector<ModuleReport> reports = checkModules(arguments.positional, *arguments.real("--timeout"));
     for (ModuleReport& report : reports)
         std::erase_if(report.findings, [&](const Finding& finding) { return !selected.count(finding.check); });
     if (arguments.flag("--json"))
@@ -130,9 +138,9 @@ int runCheck(const Words& words) {
     return 0;
 }
 
-int runCheckChild(const Words& words) {
-    if (words.size() != 1) throw HostError(std::string(checkChildCommand) + " takes one module");
-    return checkModuleChild(words.front());
+int runCheckChild(const Arguments& arguments) {
+    if (arguments.positional.size() != 1) throw HostError(std::string(checkChildCommand) + " takes one module");
+    return checkModuleChild(arguments.positional.front());
 }
 
 }  // namespace gaugehost

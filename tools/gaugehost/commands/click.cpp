@@ -11,13 +11,11 @@
 
 namespace gaugehost {
 
-int runClick(const Words& words) {
-    Arguments arguments(words, {"--set", "--flight", "--at", "--flags"}, {}, {"--set"});
+int runClick(const Arguments& arguments) {
     const std::string path = modulePath(arguments, 2);
     const int x = int(parseInteger(arguments.positional[1], "X", INT_MIN, INT_MAX));
     const int y = int(parseInteger(arguments.positional[2], "Y", INT_MIN, INT_MAX));
-    auto flagsText = arguments.value("--flags");
-    const long long flags = flagsText ? parseWord(*flagsText, "--flags") : -1;
+    const std::optional<panel::u32> flags = arguments.word("--flags");
 
     GaugeSession session(path);
     applySettings(arguments, session.services());
@@ -40,7 +38,7 @@ int runClick(const Words& words) {
     HostServices& services = session.services();
     const std::size_t before = services.calls.size();
     panel::Point point{x, y};
-    const panel::u32 passed = flagsText ? panel::u32(flags) : area->rect->flags;
+    const panel::u32 passed = flags.value_or(area->rect->flags);
     session.click(*area, point, passed);
     for (std::size_t i = before; i < services.calls.size(); ++i)
         std::printf("mouse area %zu: %s\n", area->entry, describe(services.calls[i]).c_str());

@@ -1,22 +1,27 @@
-// The commands of gaugehost, each given the words after its name; each
-// answers the process's exit status and throws HostError on bad input.
+// The runners of gaugehost's commands (command_table.cpp names each), each
+// given its arguments as the parser checked them; each answers the
+// process's exit status and throws HostError on bad input.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "core/inputs/arguments.h"
 
 namespace gaugehost {
 
-using Words = std::vector<std::string>;
+// bench keeps the best of this many timing runs of each call.
+inline constexpr int benchRuns = 7;
+// The most cells a sweep's sheet has.
+inline constexpr long long largestSweep = 400;
 
-int runCheck(const Words& words);
-int runCheckChild(const Words& words);      // hidden: one module, in a child process
-int runInspect(const Words& words);
-int runRender(const Words& words);
-int runClick(const Words& words);
-int runSweep(const Words& words);
-int runBench(const Words& words);
-int runServe(const Words& words);
-int runServeChild(const Words& words);      // hidden: one module of serve, in a child process
+int runCheck(const Arguments& arguments);
+int runCheckChild(const Arguments& arguments);      // one module of check, in a child process
+int runInspect(const Arguments& arguments);
+int runRender(const Arguments& arguments);
+int runClick(const Arguments& arguments);
+int runSweep(const Arguments& arguments);
+int runBench(const Arguments& arguments);
+int runServe(const Arguments& arguments);
+int runServeChild(const Arguments& arguments);      // one module of serve, in a child process
+int runHelp(const Arguments& arguments);
+int runVersion(const Arguments& arguments);
 
 }  // namespace gaugehost

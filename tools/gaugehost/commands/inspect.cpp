@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "core/image/version_block.h"
 #include "core/session/gauge_session.h"
 #include "core/session/hotspots.h"
+#include "decimal.h"
 #include "options.h"
 
 namespace gaugehost {
@@ -23,30 +23,13 @@ using namespace panel;
 
 namespace {
 
-// The shortest decimal that reads back as the same double, without an
-// exponent wherever plain digits are short enough (101000, not 1.01e+05).
-std::string exact(double value) {
-    char text[48];
-    if (std::isfinite(value) && std::fabs(value) < 1e15 && (value == 0 || std::fabs(value) >= 1e-4))
-        for (int decimals = 0; decimals <= 17; ++decimals) {
-            std::snprintf(text, sizeof text, "%.*f", decimals, value);
-            if (std::strtod(text, nullptr) == value) return text;
-        }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
-
-
 // One line of "name value" pairs, leaving out the zero ones.
 class Fields {
 public:
     explicit Fields(const LoadedModule& module) : module_(module) {}
     Fields& number(const char* name, long long value) { return add(name, value, std::to_string(value)); }
     Fields& code(const char* name, u32 value) { return add(name, value, hex(value)); }
-    Fields& real(const char* name, double value) { return add(name, value != 0, exact(value)); }
+    Fields& real(const char* name, double value) { return add(name, value != 0, shortestDecimal(value)); }
     Fields& address(const char* name, const void* value) { return add(name, value != nullptr, module_.describe(value)); }
     Fields& point(const char* name, const Point& p) {
         return add(name, p.x || p.y, "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
@@ -135,7 +118,7 @@ void printElement(const LoadedModule& module, const Element& element) {
             printAxis(fields, "y", e.y);
             printAxis(fields, "third", e.third);
             fields.point("texturePoint", e.texturePoint).words("hostArea", e.hostArea)
-                .line("      textureScale (" + exact(e.textureScale.x) + ", " + exact(e.textureScale.y) + ")");
+                .line("      textureScale (" + shortestDecimal(e.textureScale.x) + ", " + shortestDecimal(e.textureScale.y) + ")");
             break;
         }
     }
@@ -267,8 +250,7 @@ void printVersionBlock(const LoadedModule& module) {
 
 }  // namespace
 
-int runInspect(const Words& words) {
-    Arguments arguments(words, {}, {});
+int runInspect(const Arguments& arguments) {
     GaugeSession session(modulePath(arguments));
     LoadedModule& module = session.module();
     const Linkage& linkage = *module.linkage();

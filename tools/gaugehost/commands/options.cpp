@@ -4,19 +4,20 @@
 
 #include <cstring>
 
+#include "command_table.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 #include "core/inputs/flight.h"
-#include "usage.h"
 
 namespace gaugehost {
 
 std::map<u32, double> startingVariables(const Arguments& arguments) {
-    auto flight = arguments.value("--flight"), at = arguments.value("--at");
+    const auto flight = arguments.value("--flight");
+    const auto at = arguments.real("--at");
     if (flight.has_value() != at.has_value()) throw HostError("--flight FILE.csv and --at SECONDS go together");
     std::map<u32, double> variables;
-    if (flight) variables = Flight::read(*flight).at(parseReal(*at, "--at"));
+    if (flight) variables = Flight::read(*flight).at(*at);
     for (const std::string& setting : arguments.values("--set")) {
         auto [token, value] = parseSetting(setting);
         variables[token] = value;
@@ -28,14 +29,8 @@ void applySettings(const Arguments& arguments, HostServices& services) {
     for (auto [token, value] : startingVariables(arguments)) services.variables[token] = value;
 }
 
-int scaleOption(const Arguments& arguments) {
-    auto text = arguments.value("--scale");
-    if (!text) return 1;
-    return int(parseInteger(*text, "--scale", 1, 32));
-}
-
 std::string outputOption(const Arguments& arguments) {
-    auto path = arguments.value("-o");
+    const auto path = arguments.value("-o");
     if (!path || path->empty()) throw HostError("-o FILE.png is required");
     if (*path == "-") return *path;
     const DWORD attributes = GetFileAttributesW(wideOf(*path).c_str());

@@ -1,4 +1,4 @@
-// Options several commands share: variable settings, enlargement, output file.
+// Options several commands share: variable settings, output file, the module.
 #pragma once
 
 #include <map>
@@ -15,8 +15,6 @@ namespace gaugehost {
 std::map<u32, double> startingVariables(const Arguments& arguments);
 // The same, into the variables the host serves.
 void applySettings(const Arguments& arguments, HostServices& services);
-// --scale N, 1 when absent.
-int scaleOption(const Arguments& arguments);
 // -o FILE.png, required: a PNG file's name, or "-" for stdout; not a folder.
 std::string outputOption(const Arguments& arguments);
 // The one module path of a single-module command; throws UsageError when

@@ -27,7 +27,7 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
     const Layout layout = readLayout(layoutPath);
     if (layout.gauges.empty()) throw HostError(userPath(layoutPath) + ": the layout names no gauges");
-    const int scale = arguments.value("--scale") ? scaleOption(arguments) : layout.zoom;
+    const int scale = arguments.given("--scale") ? int(*arguments.integer("--scale")) : layout.zoom;
     const std::string output = outputOption(arguments);
 
     const PanelDrawing panel =
@@ -48,11 +48,10 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
 
 }  // namespace
 
-int runRender(const Words& words) {
-    Arguments arguments(words, {"--set", "--flight", "--at", "--layout", "--scale", "-o"}, {"--hotspots"}, {"--set"});
+int runRender(const Arguments& arguments) {
     if (auto layout = arguments.value("--layout")) return renderPanel(arguments, *layout);
     const std::string path = modulePath(arguments);
-    const int scale = scaleOption(arguments);
+    const int scale = int(*arguments.integer("--scale"));
     const std::string output = outputOption(arguments);
 
     GaugeSession session(path);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "command_table.h"
 #include "commands.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
@@ -13,15 +14,13 @@
 #include "engine/replace_file.h"
 #include "engine/server.h"
 #include "options.h"
-#include "usage.h"
 
 namespace gaugehost {
 
-int runServe(const Words& words) {
-    Arguments arguments(words, {"--port", "--rate", "--link", "--set", "--timeout", "--variables", "--flight", "--layout",
-                                "--report-on-exit", "--feed", "--record"},
-                        {}, {"--link", "--set", "--variables"});
+int runServe(const Arguments& arguments) {
     EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
+    settings.rate = *arguments.real("--rate");
+    settings.timeout = *arguments.real("--timeout");
     if (auto layout = arguments.value("--layout")) {
         if (!arguments.positional.empty()) throw HostError("serve takes modules or --layout, not both");
         settings.layout = readLayout(*layout);
@@ -45,16 +44,6 @@ int runServe(const Words& words) {
     for (auto info = settings.known.rbegin(); info != settings.known.rend(); ++info)
         if (named.insert(info->token).second) known.push_back(std::move(*info));
     settings.known.assign(std::make_move_iterator(known.rbegin()), std::make_move_iterator(known.rend()));
-    const long long port = arguments.value("--port") ? parseInteger(*arguments.value("--port"), "--port") : 0;
-    if (port < 0 || port > 65535) throw HostError("--port " + *arguments.value("--port") + " lies outside 0..65535");
-    if (auto rate = arguments.value("--rate")) {
-        settings.rate = parseReal(*rate, "--rate");
-        if (settings.rate < 1 || settings.rate > 240) throw HostError("--rate " + *rate + " lies outside 1..240");
-    }
-    if (auto timeout = arguments.value("--timeout")) {
-        settings.timeout = parseReal(*timeout, "--timeout");
-        if (settings.timeout <= 0 || settings.timeout > 600) throw HostError("--timeout must lie between 0 and 600 seconds");
-    }
     for (const std::string& setting : arguments.values("--set")) {
         auto [token, value] = parseSetting(setting);
         settings.variables[token] = value;
@@ -80,14 +69,15 @@ int runServe(const Words& words) {
         if (record->empty()) throw HostError("--record needs a file name");
         settings.recordPath = *record;
     }
-    serve(std::move(settings), int(port), [](const std::string& address) {
+    serve(std::move(settings), int(*arguments.integer("--port")), [](const std::string& address) {
         std::printf("%s\n", address.c_str());
         std::fflush(stdout);
     });
     return 0;
 }
 
-int runServeChild(const Words& words) {
+int runServeChild(const Arguments& arguments) {
+    const std::vector<std::string>& words = arguments.positional;
     if (words.size() != 3) throw HostError("wrong number of arguments");
     return serveModuleChild(words[0], parseReal(words[1], "timeout"), parseReal(words[2], "rate"));
 }

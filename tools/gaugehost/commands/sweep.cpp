@@ -12,9 +12,6 @@ namespace gaugehost {
 
 namespace {
 
-// The most cells a sheet has.
-constexpr long long largestSweep = 400;
-
 std::vector<double> sweptValues(const Arguments& arguments) {
     std::vector<double> values;
     if (auto list = arguments.value("--values")) {
@@ -28,28 +25,23 @@ std::vector<double> sweptValues(const Arguments& arguments) {
         for (const std::string& value : entries) values.push_back(parseReal(value, "--values entry"));
         return values;
     }
-    auto from = arguments.value("--from"), to = arguments.value("--to"), frames = arguments.value("--frames");
+    const auto from = arguments.real("--from"), to = arguments.real("--to");
+    const auto frames = arguments.integer("--frames");
     if (!from || !to || !frames) throw HostError("give --from A --to B --frames K, or --values A,B,...");
-    const double a = parseReal(*from, "--from"), b = parseReal(*to, "--to");
-    const long long count = parseInteger(*frames, "--frames", 1, largestSweep);
+    const double a = *from, b = *to;
+    const long long count = *frames;
     for (long long i = 0; i < count; ++i) values.push_back(count == 1 ? a : a + (b - a) * double(i) / double(count - 1));
     return values;
 }
 
 }  // namespace
 
-int runSweep(const Words& words) {
-    Arguments arguments(words, {"--var", "--from", "--to", "--frames", "--values", "--set", "--flight", "--at", "--scale",
-                                "--columns", "-o"},
-                        {"--hotspots"}, {"--set"});
+int runSweep(const Arguments& arguments) {
     const std::string path = modulePath(arguments);
-    auto var = arguments.value("--var");
-    if (!var) throw HostError("--var N is required");
-    const panel::u32 token = parseWord(*var, "--var");
+    const panel::u32 token = *arguments.word("--var");
     const std::vector<double> values = sweptValues(arguments);
-    const int scale = scaleOption(arguments);
-    const auto columnsText = arguments.value("--columns");
-    const long long columns = columnsText ? parseInteger(*columnsText, "--columns", 1, largestSweep) : 8;
+    const int scale = int(*arguments.integer("--scale"));
+    const long long columns = *arguments.integer("--columns");
     const std::string output = outputOption(arguments);
 
     GaugeSession session(path);

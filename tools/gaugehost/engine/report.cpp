@@ -5,8 +5,8 @@
 #include <boost/json.hpp>
 #include <cstdio>
 
-#include "commands/usage.h"
 #include "core/base/host_error.h"
+#include "core/base/version.h"
 #include "core/base/whole_file.h"
 #include "engine.h"
 #include "replace_file.h"

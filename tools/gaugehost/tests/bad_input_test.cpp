@@ -170,7 +170,7 @@ TEST_F(BadInput, CheckRefusesWhatIsNoPeFileAndReportsDamagedOnesAsFindings) {
 TEST_F(BadInput, TimeoutOutsideItsLimitsIsNamedWithItsValue) {
     const ProgramRun run = runGaugehost({"check", "--timeout", "700", gauge_test::modulePath("velmira")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "gaugehost: --timeout \"700\" must be more than 0 and at most 600 seconds\n");
+    EXPECT_EQ(run.err, "gaugehost: --timeout \"700\" is out of range (above 0 and at most 600)\n");
 }
 
 }  // namespace

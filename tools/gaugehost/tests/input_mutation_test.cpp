@@ -241,7 +241,7 @@ TEST(InputMutation, Layouts) {
 }
 
 TEST(InputMutation, VariablesFiles) {
-    // Serve reads its variables before the port it is given, so a port out of
+    // Serve reads its variables before the feed's port, so a port out of
     // range ends every run before it listens.
     runMutants({.name = "variables",
                 .folder = folderFor("variables"),
@@ -249,12 +249,12 @@ TEST(InputMutation, VariablesFiles) {
                             "329 0 16383 - flap handle\r\n0x100 -5 5.5 m/s climb rate\n2 0 256000 1/256\xC2\xB0m ground\n",
                 .extension = ".txt",
                 .arguments = [](const std::string& file, const std::string&) -> std::vector<std::string> {
-                    return {"serve", gauge_test::modulePath(firstModule), "--variables", file, "--port", "70000"};
+                    return {"serve", gauge_test::modulePath(firstModule), "--variables", file, "--feed", "udp:0"};
                 },
                 .mostStderrLines = 1,
                 .writesPng = false,
                 .onlyText = true,
-                .otherRefusals = {"--port 70000 lies outside 0..65535"}});
+                .otherRefusals = {"--feed PORT \"0\" is out of range (1 to 65535)"}});
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 
 namespace gaugehost {
 
-Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
-                     const std::set<std::string>& flags, const std::set<std::string>& repeatable) {
+Arguments::Arguments(const std::vector<std::string>& words, std::span<const Option> options) : options_(options) {
+    std::vector<std::string> known;
+    for (const Option& option : options) {
+        known.push_back(option.name);
+        if (option.alias) known.push_back(option.alias);
+    }
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -25,27 +31,36 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
             continue;
         }
         const std::size_t equals = word.find('=');
-        std::string name = word.substr(0, equals);
-        if (name == "--output" && valued.count("-o")) name = "-o";
-        if (flags.count(name)) {
+        const std::string given = word.substr(0, equals);
+        const auto option = std::find_if(options.begin(), options.end(), [&](const Option& option) {
+            return given == option.name || (option.alias && given == option.alias);
+        });
+        if (option == options.end()) {
+            const std::string suggestion = closest(given, known);
+            throw HostError("unknown option " + userText(given) + (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"));
+        }
+        const std::string name = option->name;
+        if (option->takes == Takes::Nothing) {
             if (equals != std::string::npos) throw HostError(name + " takes no value");
             flags_.insert(name);
-        } else if (valued.count(name)) {
-            if (values_.count(name) && !repeatable.count(name)) throw HostError(name + " is given twice; give it once");
-            if (equals != std::string::npos)
-                values_[name].push_back(word.substr(equals + 1));
-            else if (i + 1 < words.size())
-                values_[name].push_back(words[++i]);
-            else
-                throw HostError(name + " needs a value");
-        } else {
-            std::vector<std::string> known(valued.begin(), valued.end());
-            known.insert(known.end(), flags.begin(), flags.end());
-            if (valued.count("-o")) known.push_back("--output");
-            const std::string suggestion = closest(name, known);
-            throw HostError("unknown option " + userText(name) + (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"));
+            continue;
+        }
+        if (values_.count(name) && !option->repeatable) throw HostError(name + " is given twice; give it once");
+        if (equals == std::string::npos && i + 1 == words.size()) throw HostError(name + " needs a value");
+        const std::string& text = values_[name].emplace_back(equals == std::string::npos ? words[++i] : word.substr(equals + 1));
+        if (option->takes == Takes::Integer)
+            numbers_[name] = double(option->limits ? parseInteger(text, name, (long long)option->limits->low,
+                                                                  (long long)option->limits->high)
+                                                   : parseInteger(text, name));
+        else if (option->takes == Takes::Word)
+            numbers_[name] = parseWord(text, name);
+        else if (option->takes == Takes::Real) {
+            numbers_[name] = parseReal(text, name);
+            if (option->limits) checkLimits(numbers_[name], *option->limits, text, name);
         }
     }
+    for (const Option& option : options)
+        if (option.required && !given(option.name)) throw HostError(std::string(option.name) + " " + option.value + " is required");
 }
 
 std::string closest(const std::string& word, const std::vector<std::string>& candidates) {
@@ -88,6 +103,26 @@ const std::vector<std::string>& Arguments::values(const std::string& option) con
     return found == values_.end() ? none : found->second;
 }
 
+std::optional<double> Arguments::number(const std::string& name, Takes takes) const {
+    const auto option = std::find_if(options_.begin(), options_.end(), [&](const Option& option) { return name == option.name; });
+    if (option == options_.end()) return std::nullopt;
+    if (option->takes != takes) throw std::logic_error(name + " is not read as the kind of value it takes");
+    const auto found = numbers_.find(name);
+    return found != numbers_.end() ? std::optional<double>(found->second) : option->initial;
+}
+
+std::optional<long long> Arguments::integer(const std::string& option) const {
+    const auto value = number(option, Takes::Integer);
+    return value ? std::optional<long long>((long long)*value) : std::nullopt;
+}
+
+std::optional<double> Arguments::real(const std::string& option) const { return number(option, Takes::Real); }
+
+std::optional<panel::u32> Arguments::word(const std::string& option) const {
+    const auto value = number(option, Takes::Word);
+    return value ? std::optional<panel::u32>(panel::u32(*value)) : std::nullopt;
+}
+
 long long parseInteger(const std::string& text, const std::string& what) {
     const auto refused = [&] { return HostError(what + " " + userText(text) + " is not a whole number"); };
     // Decimal unless it starts with 0x: "061" is 61, never octal.
@@ -103,12 +138,47 @@ long long parseInteger(const std::string& text, const std::string& what) {
     return value;
 }
 
+namespace {
+
+std::string limitText(double limit) {
+    if (limit == std::floor(limit) && std::fabs(limit) < 1e18) return std::to_string((long long)limit);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", limit);
+    return text;
+}
+
+HostError outOfRange(const Limits& limits, const std::string& text, const std::string& what) {
+    return HostError(what + " " + userText(text) + " is out of range (" +
+                     (limits.aboveLow ? "above " + limitText(limits.low) + " and at most " : limitText(limits.low) + " to ") +
+                     limitText(limits.high) + ")");
+}
+
+}  // namespace
+
+std::string limitsInWords(const Option& option) {
+    std::string range;
+    if (option.takes == Takes::Word) range = "0..0xFFFFFFFF";
+    if (option.limits)
+        range = option.limits->aboveLow
+                    ? "above " + limitText(option.limits->low) + " and at most " + limitText(option.limits->high)
+                    : limitText(option.limits->low) + ".." + limitText(option.limits->high);
+    const std::string means = option.initialMeans ? std::string(": ") + option.initialMeans : "";
+    const std::string fallback = option.initial ? "(default " + limitText(*option.initial) + means + ")"
+                                 : option.initialMeans ? "(default" + means + ")"
+                                 : option.required     ? "(required)"
+                                                       : "";
+    return range + (range.empty() || fallback.empty() ? "" : " ") + fallback;
+}
+
 long long parseInteger(const std::string& text, const std::string& what, long long low, long long high) {
     const long long value = parseInteger(text, what);
-    if (value < low || value > high)
-        throw HostError(what + " " + userText(text) + " is out of range (" + std::to_string(low) + " to " +
-                        std::to_string(high) + ")");
+    if (value < low || value > high) throw outOfRange({double(low), double(high)}, text, what);
     return value;
+}
+
+void checkLimits(double value, const Limits& limits, const std::string& text, const std::string& what) {
+    if (limits.aboveLow ? value <= limits.low : value < limits.low) throw outOfRange(limits, text, what);
+    if (value > limits.high) throw outOfRange(limits, text, what);
 }
 
 panel::u32 parseWord(const std::string& text, const std::string& what) {
