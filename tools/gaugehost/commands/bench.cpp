@@ -104,10 +104,10 @@ double timeBatch(const std::string& step, gate::Call& call, long long count) {
 double timeThroughGate(const std::string& step, long long calls, const void* routine, const std::vector<u32>& arguments,
                        bool real) {
     gate::Call call{.routine = routine, .arguments = arguments.data(), .count = u32(arguments.size()), .returnsReal = real};
-    // The batch: from batches of 1, 2, 4... calls, until one takes a millisecond.
+    // The batch: from batches of 1, 2, 4... calls, until one takes 5 ms.
     long long probe = 1;
     double took = timeBatch(step, call, probe);
-    while (took < 1e-3 && probe < calls) took = timeBatch(step, call, probe *= 2);
+    while (took < 5e-3 && probe < calls) took = timeBatch(step, call, probe *= 2);
     const double estimate = took / double(probe);
     const long long batch = std::clamp((long long)(batchSeconds / std::max(estimate, 1e-12)), 1LL, calls);
     if (estimate * double(calls) * benchRuns > longTiming) {
