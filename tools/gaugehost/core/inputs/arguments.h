@@ -66,7 +66,8 @@ public:
     bool flag(const std::string& option) const { return flags_.count(option); }
     bool given(const std::string& option) const { return values_.count(option) || flags_.count(option); }
     // A number option's value, already checked, or its default; nothing when
-    // neither. Asking for an option the command does not take is a defect.
+    // neither, or when the command does not take the option. Asking for a
+    // number of another kind than the option takes is a defect.
     std::optional<long long> integer(const std::string& option) const;
     std::optional<double> real(const std::string& option) const;
     std::optional<panel::u32> word(const std::string& option) const;
