@@ -8,7 +8,6 @@
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/inputs/flight.h"
 #include "framework/panel_services.h"
@@ -133,13 +132,18 @@ public:
         engine_.handle(json::serialize(request));
         run();
     }
-    // The engine's clock until `done` holds, or `seconds` have passed.
+    // The engine's clock, each tick when it is due, until `done` holds or `seconds` have passed.
     bool until(const std::function<bool()>& done, double seconds = 10) {
         const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (!done()) {
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_until(std::min(engine_.tick(), deadline));
-            run();
+        for (auto due = Clock::now(); !done();) {
+            const auto now = Clock::now();
+            if (now > deadline) return false;
+            if (now >= due) {
+                due = engine_.tick();
+                run();
+                continue;
+            }
+            Sleep(DWORD(std::chrono::ceil<std::chrono::milliseconds>(std::min(due, deadline) - now).count()));
         }
         return true;
     }
@@ -296,7 +300,6 @@ TEST(ServeEngine, ARewrittenModuleFileIsReloadedOnceItSettles) {
     const std::string module = modules.write("fake.gau", "MZ");
     Harness harness(settingsFor({module}));
     harness.say(0, ready());
-    harness.until([] { return false; }, 0.3);       // the watch has seen the file
     modules.write("fake.gau", "MZ rebuilt");
     EXPECT_TRUE(harness.until([&] { return harness.logged("fake.gau was rewritten"); }));
     EXPECT_EQ(harness.status(0), "reloading");
@@ -344,8 +347,7 @@ TEST(ServeEngine, PlaybackGivesTheFlightsValuesAtItsPositionAndTakenVariablesSta
     harness.request({{"do", "playback"}, {"position", 99}});          // clamped to the end
     EXPECT_EQ(harness.of("playback").back().at("position"), 30.0);
     EXPECT_EQ(harness.value(61), 200);
-    harness.until([] { return false; }, 0.1);
-    EXPECT_EQ(harness.child(0).sentOf("variables").back().at("variables").at("73"), 5.0);
+    EXPECT_TRUE(harness.until([&] { return harness.child(0).sentOf("variables").back().at("variables").at("73") == 5.0; }));
 
     harness.request({{"do", "take"}, {"token", 73}, {"taken", false}});
     EXPECT_EQ(harness.value(73), 300);
@@ -394,7 +396,10 @@ TEST(ServeEngine, ThePagesRequestsAreRefusedWithTheirReasonOrTaken) {
     // Stop: onKill for the running gauge, and the end waited for on the clock.
     harness.request({{"do", "stop"}});
     EXPECT_EQ(harness.child(0).sentOf("kill").size(), 1u);
-    harness.until([] { return false; }, 0.1);
+    for (int tick = 0; tick < 3; ++tick) {
+        harness.engine().tick();
+        harness.run();
+    }
     EXPECT_FALSE(harness.stopped) << "not before the child has ended";
     harness.say(0, {{"is", "killed"}, {"calls", json::array()}});
     harness.end(0, 0);
