@@ -95,30 +95,43 @@ test(`FlightGear's take-off moves the speed tape past 55 kt, the height readout 
         assert.equal(run.code, 0, run.stderr);
         return readFile(path.join(projectRoot, output));
     };
+    // window.fed() gives the page's fed values, null before the first line,
+    // and keeps the fastest speed and greatest height seen in window.flown.
+    await page.evaluate(() => {
+        window.flown = { fastest: 0, highest: -Infinity };
+        window.fed = () => {
+            if (document.querySelector("#feed").dataset.time === "") return null;
+            const value = (token) => Number(document.querySelector(`.variable[data-token="${token}"] .value`).value);
+            const now = { 61: value(61), 329: value(329), feet: (value(73) - value(2) / 256) / 0.3048 };
+            window.flown.fastest = Math.max(window.flown.fastest, now[61]);
+            window.flown.highest = Math.max(window.flown.highest, now.feet);
+            return now;
+        };
+    });
+    // Until `reached` holds in the page; fails once FlightGear ends or the flight's time is over.
+    const until = async (what, reached, ...args) => {
+        const remaining = flightSeconds * 1000 - (Date.now() - started);
+        const waiting = page.waitForFunction(reached, { timeout: Math.max(1, remaining), polling: 100 }, ...args);
+        const ended = flightgearEnded.then(async () => `FlightGear ended: ${(await readFile(log, "utf8")).slice(-600)}`);
+        const failure = await Promise.race([waiting.then(() => null), ended]).catch(() => `not within ${flightSeconds} s`);
+        if (failure === null) return;
+        const { fastest, highest } = await page.evaluate(() => window.flown);
+        assert.fail(`${what}: ${failure}; at most ${fastest} kt and ${highest.toFixed(0)} ft`);
+    };
 
-    let fastest = 0, highest = -Infinity, flapsDown, flapsDownPng, flapsUp;
-    while (!(fastest >= 55 && highest >= 300 && flapsUp !== undefined)) {
-        if (flightgear.exitCode !== null || flightgear.signalCode !== null) {
-            assert.fail(`FlightGear ended early: ${(await readFile(log, "utf8")).slice(-600)}`);
-        }
-        if (Date.now() - started > flightSeconds * 1000) {
-            assert.fail(`after ${flightSeconds} s: at most ${fastest} kt and ${highest.toFixed(0)} ft, ` +
-                        `flaps ${flapsDown === undefined ? "never down" : `down at ${flapsDown}, never up`}`);
-        }
-        const now = await shown();
-        if (now.time !== "") {
-            fastest = Math.max(fastest, now[61]);
-            highest = Math.max(highest, feetOverGround(now));
-            // On the roll, flaps set and steady: the handle at the take-off flaps.
-            if (flapsDown === undefined && now[61] >= 30 && now[329] >= 4000) {
-                flapsDown = now[329];
-                flapsDownPng = await render(modules[flapSelector], ["--set", `329=${flapsDown}`], "flaps-down.png");
-                assert.equal(await differing(flapSelector, flapsDownPng), 0, `the flap handle at ${flapsDown}`);
-            }
-            if (flapsDown !== undefined && now[329] <= flapsDown - 2000) flapsUp = now[329];
-        }
-        await sleep(200);
-    }
+    // On the roll, flaps set and steady: the handle at the take-off flaps.
+    await until("the roll with the take-off flaps", () => {
+        const now = window.fed();
+        return now !== null && now[61] >= 30 && now[329] >= 4000;
+    });
+    const flapsDown = (await shown())[329];
+    const flapsDownPng = await render(modules[flapSelector], ["--set", `329=${flapsDown}`], "flaps-down.png");
+    assert.equal(await differing(flapSelector, flapsDownPng), 0, `the flap handle at ${flapsDown}`);
+    await until("55 kt, 300 ft and the flaps up", (down) => {
+        const now = window.fed();
+        return now !== null && window.flown.fastest >= 55 && window.flown.highest >= 300 && now[329] <= down - 2000;
+    }, flapsDown);
+    const { fastest, highest } = await page.evaluate(() => window.flown);
 
     await stopFlightgear();
     await page.waitForFunction(() => document.querySelector("#feed").dataset.stale === "true", { timeout: 5000 });
@@ -142,5 +155,5 @@ test(`FlightGear's take-off moves the speed tape past 55 kt, the height readout 
         Object.fromEntries(counts.map((count) => [count.dataset.drop, Number(count.textContent)])));
     assert.deepEqual(Object.values(dropped).filter((count) => count !== 0), [], JSON.stringify(dropped));
     console.log(`flown in ${((Date.now() - started) / 1000).toFixed(1)} s: ${fastest} kt, ${highest.toFixed(0)} ft, ` +
-                `flaps ${flapsDown} then ${flapsUp}`);
+                `flaps ${flapsDown} then ${end[329]}`);
 });
