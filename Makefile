@@ -1,9 +1,11 @@
 # The front door: installs what is missing, then drives the CMake presets.
 #   make        build every module into dist/, and its preview into dist/preview/
-#   make test   build, then run every test under Wine
+#   make test   build, then run every test under Wine but the real flight (make test-flightgear)
 #   make dist   build, then pack the modules, previews and a README into dist/panel-gauges.zip
+#   make fly    build, then fly the panel on FlightGear (scripts/fly; FLY="--scene" passes options)
+#   make test-flightgear  build, then the test that flies FlightGear itself (about 2 minutes)
 # Each step's full output is shown when it fails, or always with VERBOSE=1.
-.PHONY: all deps configure test dist clean
+.PHONY: all deps configure test test-flightgear fly dist clean
 
 all: configure
 	@echo "building the modules, gaugehost and the previews (output in build/logs/build.log; VERBOSE=1 shows it)"
@@ -22,6 +24,13 @@ test_jobs := $(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 8 ] && n=8; 
 
 test: all
 	ctest --preset gauges -j $(test_jobs)
+
+# The real flight is left out of make test: it takes FlightGear two minutes.
+test-flightgear: all
+	ctest --preset flightgear
+
+fly: all
+	@scripts/fly $(FLY)
 
 dist: all
 	@scripts/quietly build/logs/dist.log cmake --build --preset gauges --target gauge_package
