@@ -131,8 +131,8 @@ int runCheck(const Words& words) {
 }
 
 int runCheckChild(const Words& words) {
-    if (words.size() != 1) throw HostError(std::string(checkChildCommand) + " takes one module");
-    return checkModuleChild(words.front());
+    if (words.size() != 2) throw HostError(std::string(checkChildCommand) + " takes a channel and one module");
+    return checkModuleChild(words[0], words[1]);
 }
 
 }  // namespace gaugehost

@@ -88,8 +88,8 @@ int runServe(const Words& words) {
 }
 
 int runServeChild(const Words& words) {
-    if (words.size() != 3) throw HostError("wrong number of arguments");
-    return serveModuleChild(words[0], parseReal(words[1], "timeout"), parseReal(words[2], "rate"));
+    if (words.size() != 4) throw HostError("wrong number of arguments");
+    return serveModuleChild(words[0], words[1], parseReal(words[2], "timeout"), parseReal(words[3], "rate"));
 }
 
 }  // namespace gaugehost

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "base64.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/host/host_services.h"
@@ -73,6 +72,7 @@ Clock::time_point Engine::tick() {
     if (nextTick_ <= now) nextTick_ = now + period;     // late by a frame or more: none is made up
     if (stopping_) return nextTick_;
     receiveLines();
+    takeFrames();
     if (playback_.playing) play();
     feedAppliedThisFrame_ = false;
     takeFeed(true);
@@ -95,6 +95,7 @@ Clock::time_point Engine::tick() {
 void Engine::launch(int index) {
     if (stopping_) return;
     Gauge& gauge = gauges_[index];
+    gauge.section.reset();
     gauge.child.reset();
     copies_.remove(gauge.copy.path);
     gauge.copy = {};
@@ -108,14 +109,18 @@ void Engine::launch(int index) {
     try {
         gauge.copy = copies_.copy(gauge.module);
         gauge.child = std::make_unique<ModuleChild>(
-            protocol::childCommandLine(ownProgramPath(), gauge.copy.path, settings_.timeout, settings_.rate),
-            [this, index, generation](const std::string& line) { queueLine({index, generation, line}); },
-            [this, index, generation] { queueLine({index, generation, "", true}); });
+            protocol::gaugeChild(ownProgramPath(), gauge.copy.path, settings_.timeout, settings_.rate),
+            [this, index, generation](json::object message) {
+                queueLine({index, generation, ChildLine::Message, std::move(message), {}});
+            },
+            [this, index, generation](const std::string& line) {
+                queueLine({index, generation, ChildLine::Output, {}, line});
+            },
+            [this, index, generation] { queueLine({index, generation, ChildLine::Ended, {}, {}}); });
     } catch (const HostError& error) {
         fail(index, error.what());
         return;
     }
-    gauge.child->send(valuesRequest());
     log(index, "start " + gauge.module);
     sendGauge(index);
 }
@@ -139,12 +144,13 @@ void Engine::fail(int index, const std::string& error) {
     sendGauge(index);
 }
 
-// A child's lines wait for the engine's thread in the order they came. A
-// frame waits for the clock, which gives the pages the frames anyway, so
-// that a child drawing costs the engine no wake of its own; anything else,
-// and a child's end, is taken at once, after the lines before it.
+// A child's messages wait for the engine's thread in the order they came. A
+// frame's report waits for the clock, so that a child drawing costs the
+// engine no wake of its own; anything else, and a child's end, is taken at
+// once, after the messages before it.
 void Engine::queueLine(ChildLine line) {
-    const bool frame = !line.ended && line.text.starts_with(R"({"is":"frame")");
+    const json::value* kind = line.message.if_contains("is");
+    const bool frame = line.kind == ChildLine::Message && kind && *kind == "frame";
     {
         std::lock_guard<std::mutex> held(linesLock_);
         lines_.push_back(std::move(line));
@@ -159,25 +165,23 @@ void Engine::receiveLines() {
         lines.swap(lines_);
     }
     for (const ChildLine& line : lines) {
-        if (line.ended)
+        if (line.kind == ChildLine::Ended) {
             ended(line.index, line.generation);
-        else
-            received(line.index, line.generation, line.text);
+        } else if (line.kind == ChildLine::Message) {
+            received(line.index, line.generation, line.message);
+        } else if (line.generation == gauges_[line.index].generation) {
+            log(line.index, "the module wrote: " + line.output);
+            flush();
+        }
     }
 }
 
-void Engine::received(int index, int generation, const std::string& line) {
+void Engine::received(int index, int generation, const json::object& received) {
     Gauge& gauge = gauges_[index];
     if (generation != gauge.generation) return;
-    json::object message;
-    try {
-        message = json::parse(line).as_object();
-    } catch (const std::exception&) {
-        log(index, "the module wrote: " + line);
-        flush();
-        return;
-    }
-    const std::string kind(message["is"].as_string());
+    json::object message = received;
+    const json::value* is = message.if_contains("is");
+    const std::string kind = is && is->is_string() ? std::string(is->as_string()) : "";
     if (kind == "ready") {
         gauge.status = "running";
         gauge.name = std::string(message["name"].as_string());
@@ -185,20 +189,13 @@ void Engine::received(int index, int generation, const std::string& line) {
         gauge.height = int(message["height"].as_int64());
         gauge.areas = message["areas"].as_array();
         logCalls(index, message["calls"].as_array());
+        if (!openSection(index, message)) return;
         log(index, "running: " + std::to_string(gauge.width) + " x " + std::to_string(gauge.height) + " pixels, " +
                        std::to_string(gauge.areas.size()) + " mouse areas");
         if (gauge.reloading) log(index, "reloaded " + fileName(gauge.module));
         gauge.reloading = false;
         sendGauge(index);
     } else if (kind == "frame") {
-        if (message.contains("pixels")) {
-            // A child's clock and the engine's drift apart: a gauge's frame
-            // still waiting goes now rather than be lost to the next.
-            if (framesChanged_.count(index)) sendFrames();
-            const std::vector<std::uint8_t> pixels = fromBase64(message["pixels"].as_string());
-            gauge.frame = frameMessage(index, pixels);
-            framesChanged_.insert(index);
-        }
         logCalls(index, message["calls"].as_array());
         if (message.contains("report")) {
             gauge.report = message["report"].as_object();
@@ -229,6 +226,12 @@ void Engine::received(int index, int generation, const std::string& line) {
         sendGauge(index);
     } else if (kind == "failed" || kind == "crashed" || kind == "hung") {
         fail(index, std::string(message["error"].as_string()));
+    } else if (kind == "refused") {
+        log(index, "gaugehost defect: the module's process refused " + json::serialize(message["request"]) + ": " +
+                       std::string(message["error"].as_string()));
+    } else {
+        log(index, "gaugehost defect: the module's process said what cannot be read: " +
+                       oneLine(json::serialize(message)));
     }
     flush();
 }
@@ -286,21 +289,14 @@ void Engine::set(panel::u32 token, double value) {
 }
 
 void Engine::sendValues(bool toEveryGauge) {
-    const std::string request = valuesRequest();
     for (Gauge& gauge : gauges_) {
-        if (gauge.status != "running" && gauge.status != "starting") continue;
+        if (gauge.status != "running") continue;
         // Before its first report what it reads is not known yet.
         const bool reads = gauge.report.empty() ||
                            std::any_of(changed_.begin(), changed_.end(), [&](panel::u32 token) { return gauge.reads.count(token); });
-        if (toEveryGauge || reads) gauge.child->send(request);
+        if (toEveryGauge || reads) giveValues(gauge);
     }
     changed_.clear();
-}
-
-std::string Engine::valuesRequest() const {
-    json::object variables;
-    for (const auto& [token, value] : values_) variables[tokenKey(token)] = value;
-    return json::serialize(json::object{{"do", "variables"}, {"variables", variables}});
 }
 
 void Engine::report() {
@@ -398,7 +394,7 @@ void Engine::handle(const Request& request) {
         if (request.has("flags") && !request.isNull("flags")) flags = request.word("flags");
         if (gauges_[index].status != "running")
             throw HostError("refused \"click\": gauge " + std::to_string(index) + " is " + gauges_[index].status);
-        gauges_[index].child->send(json::serialize(json::object{{"do", "click"}, {"x", x}, {"y", y}, {"flags", flags}}));
+        gauges_[index].child->send({{"do", "click"}, {"x", x}, {"y", y}, {"flags", flags}});
     } else if (kind == "link") {
         const panel::u32 event = request.word("event"), token = request.word("token");
         if (!settings_.links.count(event) && settings_.links.size() >= linksKept)
@@ -452,7 +448,7 @@ void Engine::stop() {
         Gauge& gauge = gauges_[i];
         if (!gauge.child) continue;
         if (gauge.status == "running") {
-            gauge.child->send(R"({"do":"kill"})");
+            gauge.child->send({{"do", "kill"}});
         } else if (gauge.status == "starting") {
             gauge.child->terminate();
             gauge.status = "stopped";
@@ -528,19 +524,8 @@ void Engine::sendFrames() {
     framesChanged_.clear();
 }
 
-std::string Engine::frameMessage(int index, const std::vector<std::uint8_t>& pixels) const {
-    const Gauge& gauge = gauges_[index];
-    std::string bytes(8, '\0');
-    bytes[0] = char(index);
-    bytes[2] = char(gauge.width & 0xFF);
-    bytes[3] = char(gauge.width >> 8);
-    bytes[4] = char(gauge.height & 0xFF);
-    bytes[5] = char(gauge.height >> 8);
-    return bytes.append(pixels.begin(), pixels.end());
-}
-
 void Engine::greet(const std::function<void(const std::string&)>& text,
-                   const std::function<void(int, std::string)>& frame) const {
+                   const std::function<void(int, FrameBytes)>& frame) const {
     json::array known, gauges;
     for (const VariableInfo& info : settings_.known)
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
@@ -556,7 +541,7 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
     text(layoutMessage());
     if (settings_.feed) text(feedMessage());
     for (int i = 0; i < int(gauges_.size()); ++i)
-        if (!gauges_[i].frame.empty()) frame(i, gauges_[i].frame);
+        if (gauges_[i].frame) frame(i, gauges_[i].frame);
 }
 
 bool Engine::played(panel::u32 token) const {

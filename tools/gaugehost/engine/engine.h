@@ -21,6 +21,7 @@
 #include "core/inputs/flight.h"
 #include "core/inputs/layout.h"
 #include "core/inputs/variables.h"
+#include "core/run/child_section.h"
 #include "core/run/module_child.h"
 #include "feed.h"
 #include "framework/host_types.h"
@@ -55,10 +56,13 @@ struct EngineSettings {
     std::string recordPath;                    // --record: where what the gauges are given is written; empty: nowhere
 };
 
+// A gauge's frame as every page is given it: made once, shared by the pages' queues.
+using FrameBytes = std::shared_ptr<const std::string>;
+
 // Where the engine's messages go: every connected page.
 struct EngineOutput {
     std::function<void(const std::string& text)> text;
-    std::function<void(int gauge, std::string bytes)> frame;
+    std::function<void(int gauge, FrameBytes bytes)> frame;
 };
 
 class Engine {
@@ -82,7 +86,7 @@ public:
     void handle(const std::string& text);
     // What a page that connects is told first: the hello and each gauge's newest frame.
     void greet(const std::function<void(const std::string&)>& text,
-               const std::function<void(int, std::string)>& frame) const;
+               const std::function<void(int, FrameBytes)>& frame) const;
     // onKill for every gauge, then the children end; the pages are told, then
     // onStopped is called.
     void stop();
@@ -114,8 +118,10 @@ private:
         std::string status = "starting", error, name;
         int width = 0, height = 0;
         boost::json::array areas;
-        std::string frame;                      // the newest frame, as the pages are given it
+        FrameBytes frame;                       // the newest frame, as the pages are given it
         std::unique_ptr<ModuleChild> child;
+        std::unique_ptr<ChildSection> section;  // its frames and variables, once it runs
+        bool variablesCut = false;              // told that not every variable reaches it
         int generation = 0;                     // which child a queued line came from
         boost::json::object report;             // the child's newest: frames, counts, timing
         std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
@@ -142,22 +148,26 @@ private:
     boost::json::object layoutRecord() const;
     boost::json::value flightRecord() const;
     void writeReport(const std::string& path);
-    // A child's line, or its end, as its reader thread gave it.
+    // A child's message, a line of its output, or its end, as its reader threads gave it.
     struct ChildLine {
         int index, generation;
-        std::string text;
-        bool ended = false;
+        enum Kind { Message, Output, Ended } kind;
+        boost::json::object message;
+        std::string output;
     };
     void queueLine(ChildLine line);
     void receiveLines();
-    void received(int index, int generation, const std::string& line);
+    void received(int index, int generation, const boost::json::object& message);
+    // The section a child named in its "ready" message; false when it could not be taken.
+    bool openSection(int index, const boost::json::object& ready);
+    void giveValues(Gauge& gauge);
+    void takeFrames();
     void ended(int index, int generation);
     // The gauge has crashed (or its reload is tried again): `error` in its place.
     void fail(int index, const std::string& error);
     void logCalls(int index, const boost::json::array& calls);
     void log(int index, const std::string& text);
     void set(panel::u32 token, double value);
-    std::string valuesRequest() const;
     void sendValues(bool toEveryGauge);
     boost::json::object gaugeRecord(int index) const;
     boost::json::object timingRecord(int index) const;
@@ -167,7 +177,6 @@ private:
     void sendVariables();
     void flush();
     void sendFrames();
-    std::string frameMessage(int index, const std::vector<std::uint8_t>& pixels) const;
     void handle(const Request& request);
     void admit(panel::u32 token, const std::string& kind);
     void handlePlayback(const Request& request);

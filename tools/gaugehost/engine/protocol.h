@@ -2,32 +2,41 @@
 // object whose first field names it: "do" for a request, "is" for a report.
 // page/protocol.js mirrors the names the page uses.
 //
-// Engine -> module child (one line on the child's standard input):
-//   {"do":"variables", "variables":{"TOKEN":VALUE...}}   what every binding and
-//        refreshVariable reads from now on; no frame is drawn before the first
+// Engine <-> module child: messages on the child's channel (core/run/child_channel.h,
+// two pipes of its own, not its standard output), and its section
+// (core/run/child_section.h, a file mapping): the child's frames in three
+// pixel slots, and the variables on a board. The child reads the board at
+// each frame (what every binding and refreshVariable reads from then on) and
+// draws no frame before the engine has first written it; it publishes a frame
+// (RGBA at 1x, row by row) whenever its pixels change, and the engine takes
+// the newest on its clock. What the module writes on its output is logged.
+//
+// Engine -> module child:
 //   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
 //                                                    (null: the area's own flags word)
 //   {"do":"kill"}                                    onKill, then the child ends
 //
-// Module child -> engine (one line on its standard output). The child draws
-// its frames at the host's rate on a clock of its own and says only what is new.
-//   {"is":"ready", "name", "width", "height", "areas":[AREA...], "calls":[CALL...]}
-//        after onQuery, onInstall, onInitialize and onUpdate; CALL is
-//        {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]}; AREA is
-//        {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
-//   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "report":REPORT|absent}
-//        when the pixels (RGBA at 1x, row by row) changed, a call was made
-//        that is not made every frame, or twice a second for REPORT:
+// Module child -> engine. The child draws its frames at the host's rate on a
+// clock of its own and says only what is new.
+//   {"is":"ready", "name", "width", "height", "frames":HANDLE, "areas":[AREA...], "calls":[CALL...]}
+//        after onQuery, onInstall, onInitialize and onUpdate; HANDLE is the
+//        section's handle in the child, which the engine takes a handle of its
+//        own to; CALL is {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]};
+//        AREA is {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
+//   {"is":"frame", "calls":[CALL...], "report":REPORT|absent}
+//        when a call was made that is not made every frame, or twice a second for REPORT:
 //        {"frames", "counts":{"SERVICE":N...} (the element services and
 //        refreshVariable, made every frame, over all frames), "reads":{"TOKEN":N...}
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
-//   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
+//   {"is":"clicked", "x", "y", "area":INDEX|-1, "error"?, "calls":[CALL...], "areas":[AREA...]}
+//        "error": why the area's handler was not called
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
 //   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}
 //   {"is":"hung", "error":"onDraw did not return within 2 s"}
+//   {"is":"refused", "request", "error"}     a request the child cannot take
 //
 // Page -> engine (WebSocket text):
 //   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
@@ -85,17 +94,15 @@
 
 #include <string>
 
-#include "core/inputs/arguments.h"
+#include "core/run/module_child.h"
 
 namespace gaugehost::protocol {
 
 inline constexpr const char* childCommand = "__serve-module";
 
-// The command line of the child that runs `module` for the engine.
-inline std::string childCommandLine(const std::string& program, const std::string& module, double timeout,
-                                    double rate) {
-    return quoted(program) + " " + childCommand + " " + quoted(module) + " " + std::to_string(timeout) + " " +
-           std::to_string(rate);
+// The child of `program` that runs `module` for the engine.
+inline ChildCommand gaugeChild(const std::string& program, const std::string& module, double timeout, double rate) {
+    return {program, childCommand, {module, std::to_string(timeout), std::to_string(rate)}};
 }
 
 }  // namespace gaugehost::protocol

@@ -41,7 +41,7 @@ void Engine::reload(int index) {
     if (gauge.status == "running") {
         gauge.status = "reloading";
         sendGauge(index);
-        gauge.child->send(R"({"do":"kill"})");
+        gauge.child->send({{"do", "kill"}});
         if (!gauge.child->waitEnd(settings_.timeout + 1)) gauge.child->terminate();
         gauge.child->drain();
         // What the old child said last (its onKill) is logged before the new one starts.
