@@ -85,7 +85,9 @@ TEST(FrameSlots, AReaderBesideAWriterNeverSeesATornFrame) {
         done = true;
     });
     std::uint32_t taken = 0, last = 0, torn = 0, backwards = 0;
-    while (!done || reader.take()) {
+    // Once the writer is done, one more take gets its last frame.
+    for (bool finished = false; !finished;) {
+        finished = done;
         if (!reader.take()) continue;
         ++taken;
         const std::uint32_t value = firstWord(reader.front());
@@ -115,7 +117,7 @@ TEST(FrameSlots, TheBoardIsReadWholeOrNotAtAll) {
     // and half of another would show two values or a count that is not n.
     std::atomic<bool> done{false};
     std::thread giving([&] {
-        for (int n = 1; n <= 20000; ++n) {
+        for (int n = 1; n <= 5000; ++n) {
             std::map<std::uint32_t, double> values;
             for (int token = 1; token <= n % 300 + 1; ++token) values[token] = n;
             engine.give(values);

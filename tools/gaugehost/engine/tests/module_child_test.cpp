@@ -161,6 +161,27 @@ TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
     EXPECT_EQ(killed.at("calls").as_array().back().at("text").as_string().subview().substr(0, 13), "killElements ");
 }
 
+TEST(ServeChild, AClickTheHostRefusesIsAnsweredWithWhy) {
+    ServeChild child(fixturePath("handler_in_data"));
+    ASSERT_EQ(child.next().at("is"), "ready");
+    child.give({});
+    child.send({{"do", "click"}, {"x", 2}, {"y", 2}, {"flags", nullptr}});
+    // Past the frames' reports, which come on a clock of their own.
+    auto answer = [&] {
+        json::object message;
+        do message = child.next();
+        while (message.contains("is") && message.at("is") == "frame");
+        return message;
+    };
+    const json::object clicked = answer();
+    ASSERT_EQ(clicked.at("is"), "clicked") << json::serialize(clicked);
+    EXPECT_EQ(clicked.at("area"), 1);
+    EXPECT_NE(clicked.at("error").as_string().subview().find("does not lie in the module's code"), std::string::npos)
+        << json::serialize(clicked);
+    child.send({{"do", "kill"}});
+    EXPECT_EQ(answer().at("is"), "killed");
+}
+
 TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
     const struct {
         const char* fixture;

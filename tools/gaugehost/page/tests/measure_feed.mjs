@@ -6,47 +6,12 @@
 // loopback to the new pixels of the speed tape on the page.
 //   node tools/gaugehost/page/tests/measure_feed.mjs
 import dgram from "node:dgram";
-import { readFileSync, readdirSync } from "node:fs";
-
+import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
 import { allRunning, distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
-const ticksPerSecond = 100;
-
-// CPU seconds so far of the prefix's processes, by kind.
-function cpuSeconds() {
-    const kinds = { engine: 0, children: 0, wineserver: 0, other: 0 };
-    for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-        try {
-            const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
-            if (!environment.includes(`WINEPREFIX=${winePrefix}`)) continue;
-            const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-            const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-            const used = (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
-            const kind = command.includes("__serve-module") ? "children"
-                : command.includes("gaugehost.exe") && !command.includes("wine-run") ? "engine"
-                : command.includes("wineserver") ? "wineserver" : "other";
-            kinds[kind] += used;
-        } catch {
-            // The process has ended.
-        }
-    }
-    return kinds;
-}
-
-async function cpuPercent(during = async () => {}) {
-    const before = cpuSeconds();
-    const started = performance.now();
-    await during();
-    await new Promise((resolve) => setTimeout(resolve, Math.max(0, seconds * 1000 - (performance.now() - started))));
-    const after = cpuSeconds();
-    const spent = (performance.now() - started) / 1000;
-    const shares = Object.fromEntries(Object.keys(after).map((kind) => [kind, (after[kind] - before[kind]) / spent * 100]));
-    const total = Object.values(shares).reduce((a, b) => a + b, 0);
-    return `${total.toFixed(1)} % of one core (engine ${shares.engine.toFixed(1)}, children ${shares.children.toFixed(1)}, ` +
-           `wineserver ${shares.wineserver.toFixed(1)}, other ${shares.other.toFixed(1)})`;
-}
+const cpuPercent = async (during) => describeShares(await prefixCpuPercent(winePrefix, seconds, during));
 
 const probe = dgram.createSocket("udp4");
 await new Promise((resolve) => probe.bind(0, "127.0.0.1", resolve));
