@@ -183,13 +183,16 @@ void Engine::received(int index, int generation, const json::object& received) {
     const json::value* is = message.if_contains("is");
     const std::string kind = is && is->is_string() ? std::string(is->as_string()) : "";
     if (kind == "ready") {
-        gauge.status = "running";
         gauge.name = std::string(message["name"].as_string());
         gauge.width = int(message["width"].as_int64());
         gauge.height = int(message["height"].as_int64());
         gauge.areas = message["areas"].as_array();
         logCalls(index, message["calls"].as_array());
-        if (!openSection(index, message)) return;
+        if (!openSection(index, message)) {
+            flush();
+            return;
+        }
+        gauge.status = "running";
         log(index, "running: " + std::to_string(gauge.width) + " x " + std::to_string(gauge.height) + " pixels, " +
                        std::to_string(gauge.areas.size()) + " mouse areas");
         if (gauge.reloading) log(index, "reloaded " + fileName(gauge.module));

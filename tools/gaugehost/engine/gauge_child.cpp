@@ -112,8 +112,9 @@ public:
         return given_;
     }
 
-    // One frame as the host draws it. Said only when there is news: new
-    // pixels, a call that is not made every frame, or the periodic report.
+    // One frame as the host draws it. Its pixels are published when they
+    // changed; a message goes only for a call that is not made every frame,
+    // or the periodic report.
     void frame() {
         HostServices& services = session_.services();
         services.reads.clear();
