@@ -9,7 +9,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -201,36 +200,39 @@ private:
 
 // The engine's requests, read on a thread of their own so that the frame
 // clock never waits for them; each wakes the clock at once. (The variables
-// come through the board, read at each frame.)
+// come through the board, read at each frame.) The clock waits on a
+// condition variable, not an event: under Wine an event's every wait is a
+// call to the Wine server, and the clock waits once a frame.
 class Requests {
 public:
-    Requests() : arrived_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    Requests() {
         std::thread([this] {
             while (std::optional<json::object> request = channel->next()) push(std::move(*request));
             push({{"do", "kill"}});     // the engine has gone
         }).detach();
     }
 
-    // Waits until an urgent request comes or `deadline`; the requests that came.
+    // Waits until a request comes or `deadline`; the requests that came.
     std::vector<json::object> wait(Clock::time_point deadline) {
         // Rounded up: a wait of 0 ms for the last fraction would spin.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left > 0) WaitForSingleObject(arrived_, DWORD(left));
-        std::lock_guard<std::mutex> held(lock_);
-        return std::exchange(requests_, {});
+        AcquireSRWLockExclusive(&lock_);
+        if (left > 0 && requests_.empty()) SleepConditionVariableSRW(&arrived_, &lock_, DWORD(left), 0);
+        std::vector<json::object> came = std::exchange(requests_, {});
+        ReleaseSRWLockExclusive(&lock_);
+        return came;
     }
 
 private:
     void push(json::object request) {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            requests_.push_back(std::move(request));
-        }
-        SetEvent(arrived_);
+        AcquireSRWLockExclusive(&lock_);
+        requests_.push_back(std::move(request));
+        ReleaseSRWLockExclusive(&lock_);
+        WakeConditionVariable(&arrived_);
     }
 
-    HANDLE arrived_;
-    std::mutex lock_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE arrived_ = CONDITION_VARIABLE_INIT;
     std::vector<json::object> requests_;
 };
 
