@@ -139,8 +139,9 @@ int runCheck(const Arguments& arguments) {
 }
 
 int runCheckChild(const Arguments& arguments) {
-    if (arguments.positional.size() != 1) throw HostError(std::string(checkChildCommand) + " takes one module");
-    return checkModuleChild(arguments.positional.front());
+    const std::vector<std::string>& words = arguments.positional;
+    if (words.size() != 2) throw HostError(std::string(checkChildCommand) + " takes a channel and one module");
+    return checkModuleChild(words[0], words[1]);
 }
 
 }  // namespace gaugehost

@@ -170,9 +170,9 @@ const std::vector<Command>& commandTable() {
          .run = runVersion,
          .runs = Runs::Here,
          .otherNames = {"--version"}},
-        {.name = checkChildCommand, .synopsis = "MODULE.gau", .summary = "", .run = runCheckChild, .runs = Runs::Here,
+        {.name = checkChildCommand, .synopsis = "CHANNEL MODULE.gau", .summary = "", .run = runCheckChild, .runs = Runs::Here,
          .hidden = true},
-        {.name = protocol::childCommand, .synopsis = "MODULE.gau TIMEOUT RATE", .summary = "", .run = runServeChild,
+        {.name = protocol::childCommand, .synopsis = "CHANNEL MODULE.gau TIMEOUT RATE", .summary = "", .run = runServeChild,
          .runs = Runs::Here, .hidden = true},
     };
     return table;

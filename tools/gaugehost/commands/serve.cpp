@@ -78,8 +78,8 @@ int runServe(const Arguments& arguments) {
 
 int runServeChild(const Arguments& arguments) {
     const std::vector<std::string>& words = arguments.positional;
-    if (words.size() != 3) throw HostError("wrong number of arguments");
-    return serveModuleChild(words[0], parseReal(words[1], "timeout"), parseReal(words[2], "rate"));
+    if (words.size() != 4) throw HostError("wrong number of arguments");
+    return serveModuleChild(words[0], words[1], parseReal(words[2], "timeout"), parseReal(words[3], "rate"));
 }
 
 }  // namespace gaugehost

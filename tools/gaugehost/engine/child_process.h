@@ -3,8 +3,10 @@
 // engine's test gives fake ones, which say what a test makes them say.
 #pragma once
 
+#include <boost/json.hpp>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,10 +15,19 @@ namespace gaugehost {
 class ChildProcess {
 public:
     virtual ~ChildProcess() = default;     // ends the child if it still runs
-    // One line to the child; false once it has gone.
-    virtual bool send(const std::string& line) = 0;
-    // Seconds since the child's last line, or since its start before the first.
+    // One request to the child; false once it has gone.
+    virtual bool send(const boost::json::object& request) = 0;
+    // Seconds since the child's last message, or since its start before the first.
     virtual double quietSeconds() const = 0;
+    // Takes the section the child's "ready" names by its handle in the child,
+    // for frames of `width` x `height`; HostError when it cannot be taken.
+    virtual void openSection(std::uint32_t handle, int width, int height) = 0;
+    // Every value to the child through its section: false when not all of them fit.
+    virtual bool give(const std::map<std::uint32_t, double>& values) = 0;
+    // The newest frame the child has published since the last taken (RGBA at
+    // 1x, row by row, width x height), valid until the next take; none when
+    // there is no new one.
+    virtual const std::uint8_t* takeFrame() = 0;
     // Whether the process has ended, without waiting.
     virtual bool exited() = 0;
     // Ends the process now; its end is still told through ChildEvents::end.
@@ -25,9 +36,11 @@ public:
     virtual std::uint32_t exitCode() const = 0;
 };
 
-// Called on a thread of the child's own: each line it writes, then once its output has closed.
+// Called on threads of the child's own: each message it sends, each line
+// of its output, then once its messages have ended.
 struct ChildEvents {
-    std::function<void(const std::string& line)> line;
+    std::function<void(boost::json::object message)> message;
+    std::function<void(const std::string& line)> output;
     std::function<void()> end;
 };
 

@@ -84,6 +84,7 @@ std::chrono::steady_clock::time_point Engine::tick() {
             finishStop();
         return nextTick_;
     }
+    takeFrames();
     if (playback_.playing) play();
     feedAppliedThisFrame_ = false;
     takeFeed(true);
@@ -121,9 +122,9 @@ void Engine::flush() {
 }
 
 // The children draw at the host's rate, so they are given the variables on
-// the engine's clock: a slider dragged over many values costs one line a
-// frame, and only to the gauges that read what changed (the others are given
-// every value with each report).
+// the engine's clock: a slider dragged over many values costs one write of
+// the board a frame, and only to the gauges that read what changed (the
+// others are given every value with each report).
 void Engine::set(panel::u32 token, double value) {
     if (!store_.set(token, value))
         log(-1, "variable " + std::to_string(token) + " left as it was: " + formatValue(value) +
@@ -131,9 +132,8 @@ void Engine::set(panel::u32 token, double value) {
 }
 
 void Engine::sendValues(bool toEveryGauge) {
-    const std::string request = store_.valuesRequest();
     for (int i = 0; i < int(runs_.size()); ++i)
-        if (runs_[i].live() && (toEveryGauge || store_.readsChanged(i))) runs_[i].send(request);
+        if (toEveryGauge || store_.readsChanged(i)) giveValues(i);
     store_.takeChanged();
 }
 
@@ -184,7 +184,7 @@ void Engine::sendFrames() {
 }
 
 void Engine::greet(const std::function<void(const std::string&)>& text,
-                   const std::function<void(int, std::string)>& frame) const {
+                   const std::function<void(int, FrameBytes)>& frame) const {
     json::array known, gauges;
     for (const VariableInfo& info : settings_.known)
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
@@ -200,7 +200,7 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
     text(layoutMessage());
     if (settings_.feed) text(feedMessage());
     for (int i = 0; i < int(runs_.size()); ++i)
-        if (!runs_[i].frame.empty()) frame(i, runs_[i].frame);
+        if (runs_[i].frame) frame(i, runs_[i].frame);
 }
 
 // A running gauge is given onKill; one still starting is ended at once. The

@@ -60,7 +60,7 @@ struct EngineSettings {
 // Where the engine's messages go: every connected page.
 struct EngineOutput {
     std::function<void(const std::string& text)> text;
-    std::function<void(int gauge, std::string bytes)> frame;
+    std::function<void(int gauge, FrameBytes bytes)> frame;
 };
 
 class Engine {
@@ -86,7 +86,7 @@ public:
     void handle(const std::string& text);
     // What a page that connects is told first: the hello and each gauge's newest frame.
     void greet(const std::function<void(const std::string&)>& text,
-               const std::function<void(int, std::string)>& frame) const;
+               const std::function<void(int, FrameBytes)>& frame) const;
     // onKill for every gauge, then, once the children have ended (on later
     // ticks), the pages are told and onStopped is called.
     void stop();
@@ -116,17 +116,20 @@ private:
     void launch(int index);
     void watch();
     void reload(int index);
-    // A child's line, or its end, as its reader thread gave it.
+    // A child's message, a line of its output, or its end, as its reader threads gave it.
     struct ChildLine {
         int index, generation;
-        std::string text;
-        bool ended = false;
+        enum Kind { Message, Output, Ended } kind;
+        boost::json::object message;
+        std::string output;
     };
     ChildEvents childEvents(int index, int generation);
     void queueLine(ChildLine line);
     void receiveLines();
-    void received(int index, const std::string& line);
-    void frameArrived(int index, const std::string& pixels);
+    void received(int index, const boost::json::object& message);
+    // Each child's newest frame from its section, on the clock (engine_frames.cpp).
+    void takeFrames();
+    void giveValues(int index);
     void ended(int index);
     void endChildren();
     // The gauge does not run: `error` in its place, unless its reload is tried again.

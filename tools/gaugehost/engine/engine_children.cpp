@@ -1,11 +1,11 @@
-// The engine's side of the gauge runs: each child's lines, taken on the
+// The engine's side of the gauge runs: each child's messages, taken on the
 // engine's thread in the order they came, the child's end, and the reload
 // on rebuild: each module file is watched, and a gauge whose file was
 // rewritten and has settled is ended with onKill and started again from a
 // new private copy, given the variables, links and pins the engine holds.
-// No wait for a child blocks the thread: its end arrives as its last line.
-#include "base64.h"
+// No wait for a child blocks the thread: its end arrives after its last message.
 #include "core/base/host_error.h"
+#include "core/base/user_text.h"
 #include "core/host/host_services.h"
 #include "core/inputs/variables.h"
 #include "engine.h"
@@ -24,14 +24,18 @@ void Engine::launch(int index) {
         fail(index, failure->status, failure->error);
         return;
     }
-    run.send(store_.valuesRequest());
     log(index, "start " + run.module());
     sendGauge(index);
 }
 
 ChildEvents Engine::childEvents(int index, int generation) {
-    return {[this, index, generation](const std::string& line) { queueLine({index, generation, line}); },
-            [this, index, generation] { queueLine({index, generation, "", true}); }};
+    return {[this, index, generation](boost::json::object message) {
+                queueLine({index, generation, ChildLine::Message, std::move(message), {}});
+            },
+            [this, index, generation](const std::string& line) {
+                queueLine({index, generation, ChildLine::Output, {}, line});
+            },
+            [this, index, generation] { queueLine({index, generation, ChildLine::Ended, {}, {}}); }};
 }
 
 void Engine::fail(int index, GaugeStatus status, const std::string& error) {
@@ -44,11 +48,11 @@ void Engine::fail(int index, GaugeStatus status, const std::string& error) {
     sendGauge(index);
 }
 
-// A frame waits for the clock, which gives the pages the frames anyway, so
+// A frame's message waits for the clock, which takes the frames anyway, so
 // that a child drawing costs the engine no wake of its own; anything else,
-// and a child's end, is taken at once, after the lines before it.
+// and a child's end, is taken at once, after the messages before it.
 void Engine::queueLine(ChildLine line) {
-    const bool waits = !line.ended && protocol::mayWait(line.text);
+    const bool waits = line.kind != ChildLine::Ended && protocol::mayWait(line.message);
     {
         std::lock_guard<std::mutex> held(linesLock_);
         lines_.push_back(std::move(line));
@@ -67,31 +71,42 @@ void Engine::receiveLines() {
     }
     for (const ChildLine& line : lines) {
         if (line.generation != runs_[line.index].generation()) continue;
-        if (line.ended)
+        if (line.kind == ChildLine::Ended)
             ended(line.index);
+        else if (line.kind == ChildLine::Message)
+            received(line.index, line.message);
         else
-            received(line.index, line.text);
+            log(line.index, "the module wrote: " + line.output);
     }
 }
 
-void Engine::received(int index, const std::string& line) {
+void Engine::received(int index, const boost::json::object& received) {
     GaugeRun& run = runs_[index];
-    const std::optional<protocol::ChildMessage> message = protocol::decodeChild(line);
+    const std::optional<protocol::ChildMessage> message = protocol::decodeChild(received);
     if (!message) {
-        log(index, "the module wrote: " + line);
+        log(index, "gaugehost defect: the module's process said what cannot be read: " +
+                       oneLine(boost::json::serialize(received)));
         return;
     }
     // A click is logged before the calls its handler made.
     if (message->kind != ChildReport::clicked) logCalls(index, message->calls);
     switch (message->kind) {
-    case ChildReport::ready:
+    case ChildReport::ready: {
+        bool reloaded = false;
+        try {
+            reloaded = run.ready(*message);
+        } catch (const HostError& error) {
+            fail(index, GaugeStatus::crashed, error.what());
+            break;
+        }
         log(index, "running: " + std::to_string(message->width) + " x " + std::to_string(message->height) +
                        " pixels, " + std::to_string(message->areas.size()) + " mouse areas");
-        if (run.ready(*message)) log(index, "reloaded " + fileName(run.module()));
+        if (reloaded) log(index, "reloaded " + fileName(run.module()));
+        giveValues(index);
         sendGauge(index);
         break;
+    }
     case ChildReport::frame:
-        if (message->pixels) frameArrived(index, *message->pixels);
         if (message->report) {
             run.reported(*message->report);
             store_.read(index, message->reads, message->readsTotal);
@@ -120,25 +135,10 @@ void Engine::received(int index, const std::string& line) {
     case ChildReport::hung:
         fail(index, GaugeStatus::hung, message->error);
         break;
+    case ChildReport::refused:
+        log(index, "gaugehost defect: the module's process refused " + message->request + ": " + message->error);
+        break;
     }
-}
-
-// The frame's pixels as the child sends them, made the message every page
-// is given: its header, then the pixels. A child's clock and the engine's
-// drift apart: a gauge's frame still waiting goes now rather than be lost to
-// the next.
-void Engine::frameArrived(int index, const std::string& pixels) {
-    if (framesChanged_.count(index)) sendFrames();
-    const std::vector<std::uint8_t> rgba = fromBase64(pixels);
-    const GaugeRun& run = runs_[index];
-    std::string bytes(8, '\0');
-    bytes[0] = char(index);
-    bytes[2] = char(run.width() & 0xFF);
-    bytes[3] = char(run.width() >> 8);
-    bytes[4] = char(run.height() & 0xFF);
-    bytes[5] = char(run.height() >> 8);
-    runs_[index].frame = bytes.append(rgba.begin(), rgba.end());
-    framesChanged_.insert(index);
 }
 
 // What the old child said last (its onKill) has been logged: the new one starts.

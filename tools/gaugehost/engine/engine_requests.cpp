@@ -76,7 +76,7 @@ void Engine::click(const Request& request) {
     if (run.status() != protocol::GaugeStatus::running)
         throw HostError("refused \"click\": gauge " + std::to_string(index) + " is " +
                         std::string(protocol::name(run.status())));
-    runs_[index].send(protocol::encode(protocol::ChildRequest::click, {{"x", x}, {"y", y}, {"flags", flags}}));
+    runs_[index].send(protocol::message(protocol::ChildRequest::click, {{"x", x}, {"y", y}, {"flags", flags}}));
 }
 
 void Engine::link(const Request& request) {

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <utility>
 
-#include "base64.h"
 #include "core/base/host_error.h"
+#include "core/run/child_channel.h"
+#include "core/run/child_section.h"
 #include "core/run/guard.h"
 #include "core/session/gauge_session.h"
 
@@ -23,13 +24,9 @@ namespace json = boost::json;
 
 namespace {
 
-// One line, in one write: a frame's pixels make lines long, and each write
-// through the runtime's small buffer would cost the pipe a call of its own.
-void say(const json::object& message) {
-    const std::string line = json::serialize(message) + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
-}
+std::unique_ptr<ChildChannel> channel;
+
+void say(const json::object& message) { channel->say(message); }
 
 // The time each step of module code takes, from its announcement to its return.
 struct StepTiming {
@@ -101,20 +98,22 @@ public:
 
     void start() {
         session_.start();
-        say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", session_.scene().width()},
-             {"height", session_.scene().height()}, {"areas", areaRecords(session_.mouseTable())},
+        const int width = session_.scene().width(), height = session_.scene().height();
+        section_ = std::make_unique<ChildSection>(width, height);
+        say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", width},
+             {"height", height}, {"frames", section_->handleValue()}, {"areas", areaRecords(session_.mouseTable())},
              {"calls", newCalls()}});
     }
 
-    void setVariables(const json::object& variables) {
-        HostServices& services = session_.services();
-        services.variables.clear();
-        for (const auto& [token, value] : variables)
-            services.variables[u32(std::stoul(std::string(token)))] = value.to_number<double>();
+    // What the engine last gave; true once it has given anything.
+    bool takeVariables() {
+        if (section_->slots().read(session_.services().variables)) given_ = true;
+        return given_;
     }
 
-    // One frame as the host draws it. Said only when there is news: new
-    // pixels, a call that is not made every frame, or the periodic report.
+    // One frame as the host draws it. Its pixels are published when they
+    // changed; a message goes only for a call that is not made every frame,
+    // or the periodic report.
     void frame() {
         HostServices& services = session_.services();
         services.reads.clear();
@@ -126,12 +125,13 @@ public:
         timings["compose"].add(microsecondsSince(composeStarted));
         ++frames_;
 
-        json::object message{{"is", "frame"}};
         if (frame.pixels != lastPixels_) {
             lastPixels_ = std::move(frame.pixels);
-            message["pixels"] = toBase64(reinterpret_cast<const std::uint8_t*>(lastPixels_.data()),
-                                         lastPixels_.size() * sizeof(Rgba));
+            FrameSlots& slots = section_->slots();
+            std::memcpy(slots.back(), lastPixels_.data(), slots.frameBytes());
+            slots.publish();
         }
+        json::object message{{"is", "frame"}};
         json::array listed;
         for (const ServiceCall& call : services.calls)
             if (everyFrame(call.slot))
@@ -141,7 +141,7 @@ public:
         services.calls.clear();
         for (const auto& [token, count] : services.reads) readsTotal_[token] += count;
         const bool report = frames_ % reportEvery == 1;
-        if (!message.contains("pixels") && listed.empty() && !report) return;
+        if (listed.empty() && !report) return;
         message["calls"] = listed;
         if (report) {
             json::object counts, reads;
@@ -163,7 +163,12 @@ public:
         if (area && !area->rect->handler) {
             message["error"] = "mouse area " + std::to_string(area->entry) + " has no handler";
         } else if (area) {
-            session_.click(*area, panel::Point{x, y}, flags.is_null() ? area->rect->flags : u32(flags.to_number<double>()));
+            // A handler outside the module's code is refused before it is called.
+            try {
+                session_.click(*area, panel::Point{x, y}, flags.is_null() ? area->rect->flags : u32(flags.to_number<double>()));
+            } catch (const HostError& error) {
+                message["error"] = error.what();
+            }
         }
         message["calls"] = newCalls();
         message["areas"] = areaRecords(session_.mouseTable());
@@ -185,6 +190,8 @@ private:
     }
 
     GaugeSession session_;
+    std::unique_ptr<ChildSection> section_;
+    bool given_ = false;
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames
@@ -192,50 +199,47 @@ private:
 };
 
 // The engine's requests, read on a thread of their own so that the frame
-// clock never waits for them. New variables wait for the next frame; a click
-// or the kill wakes the clock at once.
+// clock never waits for them; each wakes the clock at once. (The variables
+// come through the board, read at each frame.) The clock waits on a
+// condition variable, not an event: under Wine an event's every wait is a
+// call to the Wine server, and the clock waits once a frame.
 class Requests {
 public:
-    Requests() : arrived_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    Requests() {
         std::thread([this] {
-            for (std::string line; std::getline(std::cin, line);) {
-                try {
-                    push(json::parse(line).as_object());
-                } catch (const std::exception&) {
-                    // A line the engine did not mean: nothing to do.
-                }
-            }
+            while (std::optional<json::object> request = channel->next()) push(std::move(*request));
             push({{"do", "kill"}});     // the engine has gone
         }).detach();
     }
 
-    // Waits until an urgent request comes or `deadline`; the requests that came.
+    // Waits until a request comes or `deadline`; the requests that came.
     std::vector<json::object> wait(Clock::time_point deadline) {
         // Rounded up: a wait of 0 ms for the last fraction would spin.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left > 0) WaitForSingleObject(arrived_, DWORD(left));
-        std::lock_guard<std::mutex> held(lock_);
-        return std::exchange(requests_, {});
+        AcquireSRWLockExclusive(&lock_);
+        if (left > 0 && requests_.empty()) SleepConditionVariableSRW(&arrived_, &lock_, DWORD(left), 0);
+        std::vector<json::object> came = std::exchange(requests_, {});
+        ReleaseSRWLockExclusive(&lock_);
+        return came;
     }
 
 private:
     void push(json::object request) {
-        const bool urgent = request["do"] != "variables";
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            requests_.push_back(std::move(request));
-        }
-        if (urgent) SetEvent(arrived_);
+        AcquireSRWLockExclusive(&lock_);
+        requests_.push_back(std::move(request));
+        ReleaseSRWLockExclusive(&lock_);
+        WakeConditionVariable(&arrived_);
     }
 
-    HANDLE arrived_;
-    std::mutex lock_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE arrived_ = CONDITION_VARIABLE_INIT;
     std::vector<json::object> requests_;
 };
 
 }  // namespace
 
-int serveModuleChild(const std::string& path, double timeout, double rate) {
+int serveModuleChild(const std::string& channelWord, const std::string& path, double timeout, double rate) {
+    channel = std::make_unique<ChildChannel>(channelWord);
     QueryPerformanceFrequency(&ticksPerSecond);
     reportEvery = std::max(1ll, std::llround(rate / 2));
     guard::onStep([](const std::string& step) {
@@ -269,27 +273,26 @@ int serveModuleChild(const std::string& path, double timeout, double rate) {
     Requests requests;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     Clock::time_point due = Clock::now(), last = due;
-    bool given = false;     // no frame before the engine has given the variables
     for (;;) {
         for (json::object& request : requests.wait(due)) {
             try {
                 const json::string& kind = request.at("do").as_string();
-                if (kind == "variables") {
-                    child->setVariables(request.at("variables").as_object());
-                    given = true;
-                } else if (kind == "click") {
+                if (kind == "click") {
                     child->click(int(request.at("x").to_number<double>()), int(request.at("y").to_number<double>()),
                                  request["flags"]);
                 } else if (kind == "kill") {
                     child->kill();
                     return 0;
+                } else {
+                    throw HostError("no such request");
                 }
-            } catch (const std::exception&) {
-                // A request without the fields it needs: nothing to do.
+            } catch (const std::exception& error) {
+                say({{"is", "refused"}, {"request", request}, {"error", error.what()}});
             }
         }
         const Clock::time_point now = Clock::now();
-        if (!given) {
+        // No frame before the engine has given the variables.
+        if (!child->takeVariables()) {
             due = now + period;
             continue;
         }

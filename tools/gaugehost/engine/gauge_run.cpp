@@ -25,7 +25,7 @@ std::optional<GaugeRun::Failure> GaugeRun::start(ModuleCopies& copies, const Sta
     status_ = Status::starting;
     error_.clear();
     report_ = {};
-    closed_ = relaunch_ = false;
+    closed_ = relaunch_ = variablesCut_ = false;
     endBy_.reset();
     try {
         copy_ = copies.copy(module_);
@@ -41,12 +41,23 @@ std::optional<GaugeRun::Failure> GaugeRun::start(ModuleCopies& copies, const Sta
 }
 
 bool GaugeRun::ready(const protocol::ChildMessage& message) {
+    // The pages' frame header gives each side in 16 bits.
+    if (message.width > 0xFFFF || message.height > 0xFFFF)
+        throw HostError("a gauge of " + std::to_string(message.width) + " x " + std::to_string(message.height) +
+                        " pixels is too large to show");
+    child_->openSection(message.section, message.width, message.height);
     status_ = Status::running;
     name_ = message.name;
     width_ = message.width;
     height_ = message.height;
     areas_ = message.areas;
     return std::exchange(reloading_, false);
+}
+
+bool GaugeRun::give(const std::map<std::uint32_t, double>& values) {
+    if (status_ != Status::running || child_->give(values) || variablesCut_) return false;
+    variablesCut_ = true;
+    return true;
 }
 
 void GaugeRun::killed() {
@@ -91,7 +102,7 @@ bool GaugeRun::reload(Clock::time_point endBy) {
     const bool running = status_ == Status::running && hasChild();
     status_ = Status::reloading;
     if (!running) return false;
-    child_->send(protocol::encode(protocol::ChildRequest::kill));
+    child_->send(protocol::message(protocol::ChildRequest::kill));
     endBy_ = endBy;
     relaunch_ = true;
     return true;
@@ -101,7 +112,7 @@ bool GaugeRun::stop(Clock::time_point endBy) {
     if (!hasChild()) return false;
     endBy_ = endBy;
     if (status_ == Status::running) {
-        child_->send(protocol::encode(protocol::ChildRequest::kill));
+        child_->send(protocol::message(protocol::ChildRequest::kill));
     } else if (status_ == Status::starting) {
         child_->terminate();
         status_ = Status::stopped;

@@ -19,6 +19,9 @@
 
 namespace gaugehost {
 
+// A gauge's frame as every page is given it: made once, shared by the pages' queues.
+using FrameBytes = std::shared_ptr<const std::string>;
+
 class GaugeRun {
 public:
     using Clock = std::chrono::steady_clock;
@@ -55,11 +58,17 @@ public:
     };
     std::optional<Failure> start(ModuleCopies& copies, const StartChild& startChild, double timeout, double rate,
                                  const std::function<ChildEvents(int generation)>& events);
-    bool send(const std::string& line) { return child_ && child_->send(line); }
+    bool send(const boost::json::object& request) { return child_ && child_->send(request); }
     double quietSeconds() const { return child_ ? child_->quietSeconds() : 0; }
 
-    // The child's "ready": whether this start was a reload.
+    // The child's "ready", its section taken: whether this start was a
+    // reload. HostError when the section cannot be taken.
     bool ready(const protocol::ChildMessage& message);
+    // Every value to a running child; true the first time they did not all
+    // fit since it started, for the engine to say so once.
+    bool give(const std::map<std::uint32_t, double>& values);
+    // The child's newest frame, when it has published one since the last take.
+    const std::uint8_t* takeFrame() { return child_ && status_ != Status::starting ? child_->takeFrame() : nullptr; }
     void clicked(const protocol::ChildMessage& message) { areas_ = message.areas; }
     void killed();
     void reported(boost::json::object report) { report_ = std::move(report); }
@@ -67,7 +76,7 @@ public:
     // load is tried again once the file settles. Its child is ended.
     bool fail(Status status, const std::string& error);
     // Its newest frame, as the pages are given it.
-    std::string frame;
+    FrameBytes frame;
 
     // What the watch found in the file, looked at every frame.
     enum class Watch { nothing, rewritten, retry };
@@ -117,6 +126,7 @@ private:
     Clock::time_point closedAt_;
     std::optional<Clock::time_point> endBy_;    // the child was asked to end by then
     bool relaunch_ = false;             // its end starts the reload
+    bool variablesCut_ = false;         // told that not every variable reaches it
 };
 
 }  // namespace gaugehost

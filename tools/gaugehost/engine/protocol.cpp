@@ -9,11 +9,11 @@ namespace json = boost::json;
 
 namespace {
 
-std::string encoded(std::string_view key, std::string_view kind, const json::object& fields) {
+json::object withKind(std::string_view key, std::string_view kind, const json::object& fields) {
     json::object message{{key, kind}};
     message.reserve(fields.size() + 1);
     for (const auto& [field, value] : fields) message.emplace(field, value);
-    return json::serialize(message);
+    return message;
 }
 
 // A field that is not what the table says: the line is no message of a child.
@@ -37,6 +37,12 @@ long long whole(const json::value& value) {
     if (value.is_int64()) return value.get_int64();
     if (value.is_uint64() && value.get_uint64() <= std::uint64_t(INT64_MAX)) return (long long)value.get_uint64();
     throw Malformed();
+}
+
+panel::u32 word(const json::object& message, std::string_view name) {
+    const long long number = whole(field(message, name));
+    if (number < 0 || number > 0xFFFFFFFFll) throw Malformed();
+    return panel::u32(number);
 }
 
 int integer(const json::object& message, std::string_view name) {
@@ -88,15 +94,11 @@ json::object limitsRecord() {
             {"gap", Limits::gap}};
 }
 
-std::string encode(ChildRequest kind, const json::object& fields) { return encoded("do", name(kind), fields); }
-std::string encode(ChildReport kind, const json::object& fields) { return encoded("is", name(kind), fields); }
-std::string encode(PageReport kind, const json::object& fields) { return encoded("is", name(kind), fields); }
+json::object message(ChildRequest kind, const json::object& fields) { return withKind("do", name(kind), fields); }
+json::object message(ChildReport kind, const json::object& fields) { return withKind("is", name(kind), fields); }
+std::string encode(PageReport kind, const json::object& fields) { return json::serialize(withKind("is", name(kind), fields)); }
 
-std::optional<ChildMessage> decodeChild(std::string_view line) {
-    json::error_code error;
-    const json::value parsed = json::parse(line, error);
-    if (error || !parsed.is_object()) return std::nullopt;
-    const json::object& message = parsed.get_object();
+std::optional<ChildMessage> decodeChild(const json::object& message) {
     try {
         const std::optional<ChildReport> kind = named<ChildReport>(text(message, "is"));
         if (!kind) return std::nullopt;
@@ -108,9 +110,9 @@ std::optional<ChildMessage> decodeChild(std::string_view line) {
             decoded.height = integer(message, "height");
             decoded.areas = array(message, "areas");
             decoded.calls = calls(message);
+            decoded.section = word(message, "frames");
             break;
         case ChildReport::frame:
-            if (message.contains("pixels")) decoded.pixels = text(message, "pixels");
             if (message.contains("report")) {
                 decoded.report = object(message.at("report"));
                 decoded.reads = counts(*decoded.report, "reads");
@@ -134,6 +136,10 @@ std::optional<ChildMessage> decodeChild(std::string_view line) {
         case ChildReport::hung:
             decoded.error = text(message, "error");
             break;
+        case ChildReport::refused:
+            decoded.request = json::serialize(field(message, "request"));
+            decoded.error = text(message, "error");
+            break;
         }
         return decoded;
     } catch (const std::exception&) {
@@ -141,6 +147,9 @@ std::optional<ChildMessage> decodeChild(std::string_view line) {
     }
 }
 
-bool mayWait(std::string_view line) { return line.starts_with(R"({"is":"frame")"); }
+bool mayWait(const json::object& message) {
+    const json::value* kind = message.if_contains("is");
+    return kind && kind->is_string() && kind->get_string() == name(ChildReport::frame);
+}
 
 }  // namespace gaugehost::protocol

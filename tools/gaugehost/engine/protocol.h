@@ -1,37 +1,44 @@
 // Every message of `gaugehost serve`, on its two wires. Each is one JSON
 // object whose first field names it: "do" for a request, "is" for a report.
 // The enums below name each wire's messages, and a gauge's statuses, in one
-// table each; `encode` writes a message, `decodeChild` reads a child's (a
-// line that is none is the module's own output) and Request (request.h) a
-// page's. page/protocol.js mirrors the names the page uses.
+// table each; `message` makes a child's or a request to it, `encode` writes
+// a page's, `decodeChild` reads a child's and Request (request.h) a page's. page/protocol.js mirrors the names the page uses.
 //
-// Engine -> module child (one line on the child's standard input):
-//   {"do":"variables", "variables":{"TOKEN":VALUE...}}   what every binding and
-//        refreshVariable reads from now on; no frame is drawn before the first
+// Engine <-> module child: messages on the child's channel (core/run/child_channel.h,
+// two pipes of its own, not its standard output), and its section
+// (core/run/child_section.h, a file mapping): the child's frames in three
+// pixel slots, and the variables on a board. The child reads the board at
+// each frame (what every binding and refreshVariable reads from then on) and
+// draws no frame before the engine has first written it; it publishes a frame
+// (RGBA at 1x, row by row) whenever its pixels change, and the engine takes
+// the newest on its clock. What the module writes on its output is logged.
+//
+// Engine -> module child:
 //   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
 //                                                    (null: the area's own flags word)
 //   {"do":"kill"}                                    onKill, then the child ends
 //
-// Module child -> engine (one line on its standard output). The child draws
-// its frames at the host's rate on a clock of its own and says only what is new.
-//   {"is":"ready", "name", "width", "height", "areas":[AREA...], "calls":[CALL...]}
-//        after onQuery, onInstall, onInitialize and onUpdate; CALL is
-//        {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]}; AREA is
-//        {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
-//   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "report":REPORT|absent}
-//        when the pixels (RGBA at 1x, row by row) changed, a call was made
-//        that is not made every frame, or twice a second for REPORT:
+// Module child -> engine. The child draws its frames at the host's rate on a
+// clock of its own and says only what is new.
+//   {"is":"ready", "name", "width", "height", "frames":HANDLE, "areas":[AREA...], "calls":[CALL...]}
+//        after onQuery, onInstall, onInitialize and onUpdate; HANDLE is the
+//        section's handle in the child, which the engine takes a handle of its
+//        own to; CALL is {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]};
+//        AREA is {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
+//   {"is":"frame", "calls":[CALL...], "report":REPORT|absent}
+//        when a call was made that is not made every frame, or twice a second for REPORT:
 //        {"frames", "counts":{"SERVICE":N...} (the element services and
 //        refreshVariable, made every frame, over all frames), "reads":{"TOKEN":N...}
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
 //   {"is":"clicked", "x", "y", "area":INDEX|-1, "error"?, "calls":[CALL...], "areas":[AREA...]}
-//        "error" when the area's handler could not be called
+//        "error": why the area's handler was not called
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
 //   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}
 //   {"is":"hung", "error":"onDraw did not return within 2 s"}
+//   {"is":"refused", "request", "error"}     a request the child cannot take
 //
 // Page -> engine (WebSocket text):
 //   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
@@ -103,24 +110,22 @@
 #include <string_view>
 #include <vector>
 
-#include "core/inputs/arguments.h"
 #include "core/inputs/layout.h"
+#include "core/run/module_child.h"
 #include "framework/host_types.h"
 
 namespace gaugehost::protocol {
 
 inline constexpr const char* childCommand = "__serve-module";
 
-// The command line of the child that runs `module` for the engine.
-inline std::string childCommandLine(const std::string& program, const std::string& module, double timeout,
-                                    double rate) {
-    return quoted(program) + " " + childCommand + " " + quoted(module) + " " + std::to_string(timeout) + " " +
-           std::to_string(rate);
+// The child of `program` that runs `module` for the engine.
+inline ChildCommand gaugeChild(const std::string& program, const std::string& module, double timeout, double rate) {
+    return {program, childCommand, {module, std::to_string(timeout), std::to_string(rate)}};
 }
 
 // The messages of each wire, named as the table above names them.
-enum class ChildRequest { variables, click, kill };
-enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung };
+enum class ChildRequest { click, kill };
+enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung, refused };
 enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save };
 enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped };
 // A gauge's status, as GAUGE's "status" words it.
@@ -131,12 +136,12 @@ template <class Kind>
 struct Names;
 template <>
 struct Names<ChildRequest> {
-    static constexpr std::array<std::string_view, 3> words{"variables", "click", "kill"};
+    static constexpr std::array<std::string_view, 2> words{"click", "kill"};
 };
 template <>
 struct Names<ChildReport> {
-    static constexpr std::array<std::string_view, 7> words{"ready", "frame", "clicked", "killed",
-                                                            "failed", "crashed", "hung"};
+    static constexpr std::array<std::string_view, 8> words{"ready", "frame",   "clicked", "killed",
+                                                            "failed", "crashed", "hung",    "refused"};
 };
 template <>
 struct Names<PageRequest> {
@@ -179,8 +184,8 @@ struct Limits {
 boost::json::object limitsRecord();
 
 // One message, its kind's field first: "do" for a request, "is" for a report.
-std::string encode(ChildRequest kind, const boost::json::object& fields = {});
-std::string encode(ChildReport kind, const boost::json::object& fields = {});
+boost::json::object message(ChildRequest kind, const boost::json::object& fields = {});
+boost::json::object message(ChildReport kind, const boost::json::object& fields = {});
 std::string encode(PageReport kind, const boost::json::object& fields = {});
 
 // A call a module made, as a child reports it.
@@ -197,18 +202,19 @@ struct ChildMessage {
     std::string name;                           // ready
     int width = 0, height = 0;                  // ready
     boost::json::array areas;                   // ready, clicked
-    std::optional<std::string> pixels;          // frame: as the child sent them, when they changed
+    panel::u32 section = 0;                     // ready: the section's handle in the child
     std::optional<boost::json::object> report;  // frame: REPORT, twice a second
     std::map<panel::u32, long long> reads, readsTotal;  // frame: REPORT's, by token
     int x = 0, y = 0, area = -1;                // clicked
-    std::string error;                          // failed, crashed, hung; clicked (when its handler could not be called)
+    std::string error;                          // failed, crashed, hung, refused; clicked (when its handler was not called)
+    std::string request;                        // refused: the request, as it came
 };
 
-// None when the line is no message of a child: something the module wrote.
-std::optional<ChildMessage> decodeChild(std::string_view line);
+// None when the message is not one the table above names, or a field of it is not what it says.
+std::optional<ChildMessage> decodeChild(const boost::json::object& message);
 
-// Whether a child's line may wait for the engine's clock: a frame, which the
-// clock gives the pages anyway.
-bool mayWait(std::string_view line);
+// Whether a child's message may wait for the engine's clock: a frame's, which
+// comes with the clock's frames anyway.
+bool mayWait(const boost::json::object& message);
 
 }  // namespace gaugehost::protocol

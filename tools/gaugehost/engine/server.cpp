@@ -128,7 +128,7 @@ public:
             if (error) return;
             self->hub_.pages.insert(self);
             self->hub_.engine->greet([&](const std::string& text) { self->send(false, shared(text)); },
-                                     [&](int, std::string bytes) { self->send(true, shared(std::move(bytes))); });
+                                     [&](int, FrameBytes bytes) { self->send(true, std::move(bytes)); });
             self->read();
         });
     }
@@ -404,7 +404,7 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
 
     EngineOutput output{
         .text = [&](const std::string& text) { send(hub, false, shared(text)); },
-        .frame = [&](int, std::string bytes) { send(hub, true, shared(std::move(bytes))); },
+        .frame = [&](int, FrameBytes bytes) { send(hub, true, bytes); },
     };
     hub.engine = std::make_unique<Engine>(std::move(settings), output,
                                           [&](std::function<void()> work) { asio::post(hub.io, std::move(work)); });

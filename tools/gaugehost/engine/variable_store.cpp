@@ -119,10 +119,4 @@ json::array VariableStore::linkRecords() const {
     return links;
 }
 
-std::string VariableStore::valuesRequest() const {
-    json::object variables;
-    for (const auto& [token, value] : values_) variables[std::to_string(token)] = value;
-    return protocol::encode(protocol::ChildRequest::variables, {{"variables", variables}});
-}
-
 }  // namespace gaugehost

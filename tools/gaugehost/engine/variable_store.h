@@ -65,8 +65,6 @@ public:
     boost::json::array records() const;
     boost::json::array changedRecords();
     boost::json::array linkRecords() const;
-    // The values as the children are given them.
-    std::string valuesRequest() const;
 
 private:
     struct Reads {

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -14,90 +12,109 @@
 #include "core/host/host_services.h"
 #include "core/image/pe_file.h"
 #include "core/inputs/arguments.h"
+#include "core/run/child_channel.h"
 #include "core/run/guard.h"
 #include "core/run/module_child.h"
 
 namespace gaugehost {
 
+namespace json = boost::json;
+
 namespace {
 
-// A child gets this long to start up and say its first line, however short the timeout.
+// A child gets this long to start up and say its first message, however short the timeout.
 constexpr double startupSeconds = 20;
 
-// A finding line's fields, tab-separated: rule, record, offset (hex or empty), message.
-std::string findingLine(const Finding& finding) {
-    return "finding " + finding.check + "\t" + finding.record + "\t" +
-           (finding.offset ? hex(*finding.offset) : std::string()) + "\t" + finding.message;
+json::object findingMessage(const Finding& finding) {
+    return {{"is", "finding"}, {"rule", finding.check}, {"record", finding.record},
+            {"offset", finding.offset ? json::value(*finding.offset) : json::value(nullptr)},
+            {"message", finding.message}};
 }
 
-Finding parseFinding(const std::string& text) {
-    std::string fields[4];
-    std::size_t from = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t tab = text.find('\t', from);
-        if (tab == std::string::npos) return {"defect", "gaugehost defect: a child's finding cannot be read: " + text};
-        fields[i] = text.substr(from, tab - from);
-        from = tab + 1;
-    }
-    fields[3] = text.substr(from);
-    Finding finding{fields[0], fields[3], fields[1], std::nullopt};
-    if (!fields[2].empty()) finding.offset = std::uint32_t(std::strtoul(fields[2].c_str(), nullptr, 16));
+std::string text(const json::object& message, const char* field) {
+    const json::value* value = message.if_contains(field);
+    return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
+Finding findingOf(const json::object& message) {
+    Finding finding{text(message, "rule"), text(message, "message"), text(message, "record"), std::nullopt};
+    const json::value* offset = message.if_contains("offset");
+    if (offset && offset->is_number()) finding.offset = offset->to_number<std::uint32_t>();
     return finding;
 }
 
-// What the parent makes of one child's lines and its end.
-ModuleReport readChild(const std::string& path, const std::vector<std::string>& lines, bool hung, DWORD exitCode,
-                       double timeout) {
-    ModuleReport report{path, {}};
-    std::string step = "loading the module";
-    bool ended = false;
-    for (const std::string& line : lines) {
-        const std::size_t space = line.find(' ');
-        const std::string kind = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
+// What the parent makes of what one child said, and its end.
+class ChildReport {
+public:
+    explicit ChildReport(const std::string& path) : report_{path, {}} {}
+
+    void message(const json::object& message) {
+        std::lock_guard<std::mutex> held(lock_);
+        const std::string kind = text(message, "is");
         if (kind == "step") {
-            step = rest;
+            step_ = text(message, "step");
         } else if (kind == "finding") {
-            report.findings.push_back(parseFinding(rest));
+            try {
+                report_.findings.push_back(findingOf(message));
+            } catch (const std::exception&) {
+                defect("a finding whose offset is no address");
+            }
+        } else if (kind == "crashed") {
+            report_.findings.push_back({"crash", text(message, "error"), step_});
+            ended_ = true;
         } else if (kind == "defect") {
-            report.findings.push_back({"defect", "gaugehost defect: " + rest + " after " + step +
-                                                     "; a fault of the tool, not of the module"});
-            ended = true;
-        } else if (kind == "crash") {
-            report.findings.push_back({"crash", step + " crashed: " + rest, step});
-            ended = true;
+            defect(text(message, "error"));
         } else if (kind == "done" || kind == "stopped") {
-            ended = true;
-        } else if (!line.empty()) {
-            report.findings.push_back({"load", line});
+            ended_ = true;
+        } else {
+            defect("a message that cannot be read: " + json::serialize(message));
         }
     }
-    if (hung) {
-        report.findings.push_back({"hang", overrunMessage(step, timeout), step});
-    } else if (!ended) {
-        report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode), step});
+
+    void output(const std::string& line) {
+        std::lock_guard<std::mutex> held(lock_);
+        if (!line.empty()) report_.findings.push_back({"load", line});
     }
-    return report;
-}
+
+    ModuleReport end(bool hung, DWORD exitCode, double timeout) {
+        std::lock_guard<std::mutex> held(lock_);
+        if (hung) {
+            report_.findings.push_back({"hang", overrunMessage(step_, timeout), step_});
+        } else if (!ended_) {
+            report_.findings.push_back(
+                {"crash", step_ + " ended the process without a report, exit status " + hex(exitCode), step_});
+        }
+        return report_;
+    }
+
+private:
+    void defect(const std::string& what) {
+        report_.findings.push_back({"defect", "gaugehost defect: " + what + " after " + step_ +
+                                                  "; a fault of the tool, not of the module"});
+        ended_ = true;
+    }
+
+    std::mutex lock_;
+    ModuleReport report_;
+    std::string step_ = "loading the module";
+    bool ended_ = false;
+};
 
 ModuleReport runChild(const std::string& self, const std::string& path, double timeout) {
-    std::mutex lock;
-    std::vector<std::string> lines;
+    ChildReport report(path);
     try {
-        ModuleChild child(quoted(self) + " " + checkChildCommand + " " + quoted(path), [&](const std::string& line) {
-            std::lock_guard<std::mutex> held(lock);
-            lines.push_back(line);
-        });
+        ModuleChild child({self, checkChildCommand, {path}}, [&](json::object message) { report.message(message); },
+                          [&](const std::string& line) { report.output(line); });
         const bool hung = child.runToEnd(timeout, startupSeconds);
-        return readChild(path, lines, hung, child.exitCode(), timeout);
-    } catch (const HostError&) {
-        return {path, {{"load", "cannot start a child process"}}};
+        return report.end(hung, child.exitCode(), timeout);
+    } catch (const HostError& error) {
+        return {path, {{"load", error.what()}}};
     }
 }
 
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+std::unique_ptr<ChildChannel> channel;
+
+void say(const json::object& message) { channel->say(message); }
 
 }  // namespace
 
@@ -123,23 +140,26 @@ std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, do
     return reports;
 }
 
-int checkModuleChild(const std::string& path) {
-    guard::onStep([](const std::string& step) { say("step " + step); });
+int checkModuleChild(const std::string& channelWord, const std::string& path) {
+    channel = std::make_unique<ChildChannel>(channelWord);
+    guard::onStep([](const std::string& step) { say({{"is", "step"}, {"step", step}}); });
     guard::install(
-        [](const Crash& crash, const std::string&) { say("crash " + describe(crash)); },
+        [](const Crash& crash, const std::string& step) {
+            say({{"is", "crashed"}, {"error", step + " crashed: " + describe(crash)}});
+        },
         nullptr, 0);
-    guard::onDefect([](const Crash& crash, const std::string&) { say("defect " + describe(crash)); });
+    guard::onDefect([](const Crash& crash, const std::string&) { say({{"is", "defect"}, {"error", describe(crash)}}); });
     guard::onBreach([](const std::string& step, const std::string& breach) {
-        say(findingLine({"convention", step + " " + breach}));
+        say(findingMessage({"convention", step + " " + breach}));
     });
     HostServices::unserved = [](int slot) {
-        say(findingLine({"lifecycle", guard::current() + " calls service slot " + std::to_string(slot) +
-                                          ", which the host does not serve"}));
-        say("stopped");
+        say(findingMessage({"lifecycle", guard::current() + " calls service slot " + std::to_string(slot) +
+                                             ", which the host does not serve"}));
+        say({{"is", "stopped"}});
         std::_Exit(1);
     };
-    validateModule(path, [](const Finding& finding) { say(findingLine(finding)); });
-    say("done");
+    validateModule(path, [](const Finding& finding) { say(findingMessage(finding)); });
+    say({{"is", "done"}});
     return 0;
 }
 

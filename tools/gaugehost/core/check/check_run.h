@@ -2,10 +2,14 @@
 // same program, given the hidden command "__check-module"), so that a module
 // that crashes or hangs is reported as such and the run goes on.
 //
-// The child writes one line per event on its standard output:
-//   step <what runs now>      finding <rule>\t<record>\t<offset>\t<message>
-//   crash <what and where>    defect <what and where> (a fault of gaugehost's own)
-//   stopped (ended after a finding)    done
+// The child says, on its channel (core/run/child_channel.h), one message per event:
+//   {"is":"step", "step"}     what runs now
+//   {"is":"finding", "rule", "record", "offset":N|null, "message"}
+//   {"is":"crashed", "error":"onUpdate crashed: access violation ..."}
+//   {"is":"defect", "error"}  a fault of gaugehost's own, and where
+//   {"is":"stopped"}          ended after a finding
+//   {"is":"done"}
+// What the module and the loader write on its output are findings of their own.
 #pragma once
 
 #include <string>
@@ -27,7 +31,8 @@ struct ModuleReport {
 // when a path is no PE file at all: no module to check.
 std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, double timeout);
 
-// The child's side: validates `path`, writing the lines above.
-int checkModuleChild(const std::string& path);
+// The child's side: validates `path`, saying the messages above on the
+// channel `channel` names.
+int checkModuleChild(const std::string& channel, const std::string& path);
 
 }  // namespace gaugehost

@@ -2,17 +2,22 @@
 // command, so that a module that crashes or hangs takes only its child down.
 // The child is created suspended, put in a job object that ends it when the
 // last handle to the job closes (so it dies with its parent, however the
-// parent ends), then resumed. Its standard output and error come back as
-// lines, read on a thread of their own; its standard input takes lines.
+// parent ends), then resumed. It is given a channel of its own
+// (child_channel.h): its messages come back decoded, on a thread of their
+// own; what it writes on its standard output and error comes back as lines,
+// on another.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <boost/json.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace gaugehost {
 
@@ -21,31 +26,45 @@ std::string ownProgramPath();
 
 // A child started suspended, put in a job object that ends it when the last
 // handle to the job closes, then resumed: it cannot outlive the process
-// holding `job`. Throws HostError when the process cannot be started.
+// holding `job`. Throws HostError when the process cannot be started or
+// put in its job.
 struct JobProcess {
     HANDLE process = nullptr, job = nullptr;
 };
 JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, DWORD flags = 0);
 
+// What a child runs: `program` with the hidden `command`, the channel's
+// word, then `args` (each quoted as needed).
+struct ChildCommand {
+    std::string program, command;
+    std::vector<std::string> args;
+};
+
 class ModuleChild {
 public:
+    using MessageSink = std::function<void(boost::json::object message)>;
     using LineSink = std::function<void(const std::string& line)>;
 
-    // Starts `commandLine` (already quoted). `onLine` is called on the reader
-    // thread for each line, without its line end; the last one may lack it.
-    // `onEnd`, when given, is called there once the child's output has closed.
-    // Throws HostError when the process cannot be started.
-    ModuleChild(const std::string& commandLine, LineSink onLine, std::function<void()> onEnd = {});
+    // Starts the child. `onMessage` is called for each of its messages (a
+    // line that is no JSON object comes as {"is":"garbled", "text"}),
+    // `onOutput` for each line of its output, without its line end; `onEnd`,
+    // when given, once its messages have ended. Throws HostError when the
+    // process cannot be started.
+    ModuleChild(const ChildCommand& command, MessageSink onMessage, LineSink onOutput,
+                std::function<void()> onEnd = {});
     ~ModuleChild();    // ends the child if it still runs
     ModuleChild(const ModuleChild&) = delete;
     ModuleChild& operator=(const ModuleChild&) = delete;
 
-    // Writes one line to the child's standard input; false once it has gone.
-    bool send(const std::string& line);
+    // Sends one request; false once the child has gone.
+    bool send(const boost::json::object& request);
 
-    // Seconds since the child's last line, or since its start before the first.
+    // A handle of this process to the child's handle `value`, which the
+    // caller closes; HostError when the child holds no such handle.
+    HANDLE adopt(std::uint32_t value) const;
+
+    // Seconds since the child's last message, or since its start before the first.
     double quietSeconds() const;
-    bool spoke() const { return spoke_; }
 
     // Waits up to `seconds` for the child to end; true when it has.
     bool waitEnd(double seconds);
@@ -54,18 +73,18 @@ public:
     DWORD exitCode() const;
 
     // Waits for the child's end, ending it when it stays quiet longer than
-    // `timeout` seconds (`startup` seconds before its first line); true
-    // when it had to be ended. Its lines have all been delivered on return.
+    // `timeout` seconds (`startup` seconds before its first message); true
+    // when it had to be ended. Everything it said has been delivered on return.
     bool runToEnd(double timeout, double startup);
 
-    // Waits until every line has been delivered (the child has closed its output).
+    // Waits until everything the child said has been delivered (it has closed its pipes).
     void drain();
 
 private:
-    HANDLE process_ = nullptr, job_ = nullptr, input_ = nullptr, output_ = nullptr;
-    std::atomic<long long> lastLine_;
+    HANDLE process_ = nullptr, job_ = nullptr, requests_ = nullptr, messages_ = nullptr, output_ = nullptr;
+    std::atomic<long long> lastMessage_;
     std::atomic<bool> spoke_{false};
-    std::thread reader_;
+    std::thread messageReader_, outputReader_;
 };
 
 }  // namespace gaugehost

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -14,8 +16,8 @@
 #include <stb_image.h>
 
 #include "core/inputs/arguments.h"
+#include "core/run/child_section.h"
 #include "core/run/module_child.h"
-#include "engine/base64.h"
 #include "engine/protocol.h"
 #include "gauge_module.h"
 #include "program_run.h"
@@ -25,32 +27,58 @@ namespace {
 
 namespace json = boost::json;
 
-// One serve child of `module`, its lines read as the engine reads them.
+// One serve child of `module`, its messages read and its section used as the engine does.
 class ServeChild {
 public:
     explicit ServeChild(const std::string& module, double timeout = 2)
-        : child_(gaugehost::protocol::childCommandLine(gaugehostProgram(), module, timeout, 30),
+        : child_(gaugehost::protocol::gaugeChild(gaugehostProgram(), module, timeout, 30),
+                 [this](json::object message) {
+                     std::lock_guard<std::mutex> held(lock_);
+                     messages_.push_back(std::move(message));
+                     arrived_.notify_all();
+                 },
                  [this](const std::string& line) {
                      std::lock_guard<std::mutex> held(lock_);
-                     lines_.push_back(line);
-                     arrived_.notify_all();
+                     output_.push_back(line);
                  }) {}
 
-    void send(const json::object& request) { child_.send(json::serialize(request)); }
+    void send(const json::object& request) { child_.send(request); }
 
     // The next message, or an empty object when none comes within `seconds`.
+    // A "ready" message's section is taken, as the engine takes it.
     json::object next(int seconds = 30) {
         std::unique_lock<std::mutex> held(lock_);
-        if (!arrived_.wait_for(held, std::chrono::seconds(seconds), [&] { return !lines_.empty(); })) return {};
-        const std::string line = lines_.front();
-        lines_.pop_front();
-        return json::parse(line).as_object();
+        if (!arrived_.wait_for(held, std::chrono::seconds(seconds), [&] { return !messages_.empty(); })) return {};
+        json::object message = std::move(messages_.front());
+        messages_.pop_front();
+        if (message.at("is") == "ready")
+            section_ = std::make_unique<gaugehost::ChildSection>(
+                child_.adopt(message.at("frames").to_number<std::uint32_t>()), int(message.at("width").as_int64()),
+                int(message.at("height").as_int64()));
+        return message;
+    }
+
+    // The variables through the section's board, as the engine gives them.
+    void give(const std::map<std::uint32_t, double>& values) { section_->slots().give(values); }
+
+    // The newest frame the child has published since the last taken; none when it has published none.
+    std::vector<std::uint8_t> frame() {
+        gaugehost::FrameSlots& slots = section_->slots();
+        if (!slots.take()) return {};
+        return {slots.front(), slots.front() + slots.frameBytes()};
+    }
+
+    std::vector<std::string> output() {
+        std::lock_guard<std::mutex> held(lock_);
+        return output_;
     }
 
 private:
     std::mutex lock_;
     std::condition_variable arrived_;
-    std::deque<std::string> lines_;
+    std::deque<json::object> messages_;
+    std::vector<std::string> output_;
+    std::unique_ptr<gaugehost::ChildSection> section_;
     gaugehost::ModuleChild child_;
 };
 
@@ -69,9 +97,9 @@ TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
         const std::string module = gauge_test::modulePath(c.module);
         const std::string png = scratchFolder() + "\\" + c.module + ".png";
         std::vector<std::string> render = {"render", module, "-o", png};
-        json::object variables;
+        std::map<std::uint32_t, double> variables;
         for (const auto& [token, value] : c.settings) {
-            variables[token] = value;
+            variables[std::uint32_t(std::stoul(token))] = value;
             render.insert(render.end(), {"--set", std::string(token) + "=" + std::to_string(value)});
         }
         const ProgramRun run = runGaugehost(render);
@@ -85,18 +113,19 @@ TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
         ASSERT_EQ(ready.at("is"), "ready") << c.module << ": " << json::serialize(ready);
         EXPECT_EQ(ready.at("width"), width);
         EXPECT_EQ(ready.at("height"), height);
-        child.send({{"do", "variables"}, {"variables", variables}});
-        const json::object frame = child.next();
-        ASSERT_EQ(frame.at("is"), "frame") << c.module;
-        const std::vector<std::uint8_t> pixels = gaugehost::fromBase64(std::string(frame.at("pixels").as_string()));
+        child.give(variables);
+        // The first frame's report is said once its pixels are published.
+        const json::object first = child.next();
+        ASSERT_EQ(first.at("is"), "frame") << c.module << ": " << json::serialize(first);
+        EXPECT_TRUE(first.contains("report")) << c.module;
+        const std::vector<std::uint8_t> pixels = child.frame();
         ASSERT_EQ(pixels.size(), std::size_t(width) * height * 4) << c.module;
         EXPECT_EQ(std::memcmp(pixels.data(), expected, pixels.size()), 0) << c.module;
         stbi_image_free(expected);
 
-        // The frames after it are the same: the next word is a report without pixels.
-        const json::object next = child.next();
-        EXPECT_TRUE(next.contains("report")) << c.module;
-        EXPECT_FALSE(next.contains("pixels")) << c.module;
+        // The frames after it are the same, so none is published before the next report.
+        EXPECT_TRUE(child.next().contains("report")) << c.module;
+        EXPECT_TRUE(child.frame().empty()) << c.module;
     }
 }
 
@@ -111,7 +140,7 @@ TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
     EXPECT_EQ(started.front().rfind("queryElements ", 0), 0u);
     EXPECT_EQ(ready.at("areas").as_array().size(), 7u);
 
-    child.send({{"do", "variables"}, {"variables", json::object{{"329", 0}}}});
+    child.give({{329, 0}});
     const json::object frame = child.next();
     EXPECT_TRUE(frame.at("calls").as_array().empty());
     const json::object& report = frame.at("report").as_object();
@@ -132,6 +161,27 @@ TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
     EXPECT_EQ(killed.at("calls").as_array().back().at("text").as_string().subview().substr(0, 13), "killElements ");
 }
 
+TEST(ServeChild, AClickTheHostRefusesIsAnsweredWithWhy) {
+    ServeChild child(fixturePath("handler_in_data"));
+    ASSERT_EQ(child.next().at("is"), "ready");
+    child.give({});
+    child.send({{"do", "click"}, {"x", 2}, {"y", 2}, {"flags", nullptr}});
+    // Past the frames' reports, which come on a clock of their own.
+    auto answer = [&] {
+        json::object message;
+        do message = child.next();
+        while (message.contains("is") && message.at("is") == "frame");
+        return message;
+    };
+    const json::object clicked = answer();
+    ASSERT_EQ(clicked.at("is"), "clicked") << json::serialize(clicked);
+    EXPECT_EQ(clicked.at("area"), 1);
+    EXPECT_NE(clicked.at("error").as_string().subview().find("does not lie in the module's code"), std::string::npos)
+        << json::serialize(clicked);
+    child.send({{"do", "kill"}});
+    EXPECT_EQ(answer().at("is"), "killed");
+}
+
 TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
     const struct {
         const char* fixture;
@@ -150,7 +200,7 @@ TEST(ServeChild, AModuleThatFailsCrashesOrHangsIsReportedInChecksWords) {
         json::object message = child.next();
         if (c.afterAFrame) {
             ASSERT_EQ(message.at("is"), "ready") << c.fixture;
-            child.send({{"do", "variables"}, {"variables", json::object{}}});
+            child.give({});
             message = child.next();
         }
         ASSERT_EQ(message.at("is"), c.is) << c.fixture << ": " << json::serialize(message);

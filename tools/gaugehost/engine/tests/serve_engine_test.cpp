@@ -27,16 +27,27 @@ public:
     FakeChild(std::string path, gaugehost::ChildEvents events) : path(std::move(path)), events_(std::move(events)) {}
     ~FakeChild() override { terminate(); }
 
-    bool send(const std::string& line) override {
-        if (!gone_) sent.push_back(json::parse(line).as_object());
+    bool send(const json::object& request) override {
+        if (!gone_) sent.push_back(request);
         return !gone_;
     }
     double quietSeconds() const override { return 0; }
+    void openSection(std::uint32_t, int width, int height) override { frame.assign(std::size_t(width) * height * 4, 0); }
+    bool give(const std::map<std::uint32_t, double>& values) override {
+        given.push_back(values);
+        return true;
+    }
+    const std::uint8_t* takeFrame() override { return std::exchange(published_, false) ? frame.data() : nullptr; }
     bool exited() override { return gone_; }
     void terminate() override { end(3); }
     std::uint32_t exitCode() const override { return code_; }
 
-    void say(const json::object& message) { events_.line(json::serialize(message)); }
+    void say(const json::object& message) { events_.message(message); }
+    // A new frame of one colour, for the engine's next take.
+    void publish(std::uint8_t value) {
+        std::fill(frame.begin(), frame.end(), value);
+        published_ = true;
+    }
     void end(std::uint32_t code) {
         if (gone_) return;
         gone_ = true;
@@ -53,16 +64,19 @@ public:
 
     std::string path;
     std::vector<json::object> sent;
+    std::vector<std::map<std::uint32_t, double>> given;    // every write of its board
+    std::vector<std::uint8_t> frame;                        // its section's newest frame
 
 private:
     gaugehost::ChildEvents events_;
     bool gone_ = false;
+    bool published_ = false;
     std::uint32_t code_ = 0;
 };
 
 json::object ready(int width = 10, int height = 8, json::array calls = {}) {
-    return {{"is", "ready"}, {"name", "fake"}, {"width", width}, {"height", height}, {"areas", json::array()},
-            {"calls", calls}};
+    return {{"is", "ready"}, {"name", "fake"}, {"width", width}, {"height", height}, {"frames", 0},
+            {"areas", json::array()}, {"calls", calls}};
 }
 
 json::object sendEventCall(panel::u32 event, panel::u32 value) {
@@ -98,7 +112,7 @@ public:
         : engine_(
               std::move(settings),
               {.text = [this](const std::string& text) { messages.push_back(json::parse(text).as_object()); },
-               .frame = [this](int gauge, std::string) { frames.push_back(gauge); }},
+               .frame = [this](int gauge, gaugehost::FrameBytes) { frames.push_back(gauge); }},
               [this](std::function<void()> work) { posted_.push_back(std::move(work)); },
               [this](const std::string& path, double, double, gaugehost::ChildEvents events) {
                   children.push_back(std::make_unique<FakeChild>(path, std::move(events)));
@@ -193,8 +207,13 @@ private:
     public:
         explicit Forward(FakeChild& child) : child_(child) {}
         ~Forward() override { child_.terminate(); }
-        bool send(const std::string& line) override { return child_.send(line); }
+        bool send(const json::object& request) override { return child_.send(request); }
         double quietSeconds() const override { return child_.quietSeconds(); }
+        void openSection(std::uint32_t handle, int width, int height) override {
+            child_.openSection(handle, width, height);
+        }
+        bool give(const std::map<std::uint32_t, double>& values) override { return child_.give(values); }
+        const std::uint8_t* takeFrame() override { return child_.takeFrame(); }
         bool exited() override { return child_.exited(); }
         void terminate() override { child_.terminate(); }
         std::uint32_t exitCode() const override { return child_.exitCode(); }
@@ -230,12 +249,13 @@ TEST(ServeEngine, AGaugesStatusSaysWhyItDoesNotRun) {
     for (const auto& c : cases) {
         Harness harness(settingsFor({module}));
         EXPECT_EQ(harness.status(0), "starting") << c.what;
-        EXPECT_EQ(harness.child(0).sentOf("variables").size(), 1u) << c.what << ": given the variables at once";
         if (c.message.empty())
             harness.end(0, 7);
         else
             harness.say(0, c.message);
         EXPECT_EQ(harness.status(0), c.status) << c.what;
+        EXPECT_EQ(harness.child(0).given.size(), c.status == std::string("running") ? 1u : 0u)
+            << c.what << ": given the variables once it runs";
         EXPECT_EQ(std::string(harness.of("gauge").back().at("error").as_string()), c.error) << c.what;
         if (!c.error.empty()) {
             EXPECT_TRUE(harness.logged(c.error)) << c.what;
@@ -245,9 +265,9 @@ TEST(ServeEngine, AGaugesStatusSaysWhyItDoesNotRun) {
     Harness missing(settingsFor({modules.missing(), module}));
     EXPECT_EQ(missing.status(0), "not found");
     EXPECT_EQ(missing.children.size(), 1u) << "no child for a module that is not there";
-    // A line that is no message is the module's own, and is logged as such.
+    // A message the table does not name is a fault of the child's, logged as such.
     missing.say(0, {{"is", "chatter"}});
-    EXPECT_TRUE(missing.logged(R"(the module wrote: {"is":"chatter"})"));
+    EXPECT_TRUE(missing.logged(R"(gaugehost defect: the module's process said what cannot be read: {"is":"chatter"})"));
     EXPECT_EQ(missing.status(1), "starting");
 }
 
@@ -267,7 +287,6 @@ TEST(ServeEngine, AReloadWaitsForTheOldChildsEndWithoutBlockingThenStartsAFreshO
     EXPECT_EQ(harness.status(0), "reloading");
     harness.end(0, 0);
     ASSERT_EQ(harness.children.size(), 2u);
-    EXPECT_EQ(harness.child(1).sentOf("variables").at(0).at("variables").at("61"), 250.0) << "the variables kept";
     // The old child's onKill is logged before the new child starts.
     const std::vector<std::string> log = harness.logTexts();
     const auto onKill = std::find(log.begin(), log.end(), "sendEvent 65698");
@@ -275,6 +294,8 @@ TEST(ServeEngine, AReloadWaitsForTheOldChildsEndWithoutBlockingThenStartsAFreshO
     harness.say(0, ready(99, 99));     // the old child's, too late: not heard
     harness.say(1, ready());
     EXPECT_EQ(harness.status(0), "running");
+    ASSERT_EQ(harness.child(1).given.size(), 1u);
+    EXPECT_EQ(harness.child(1).given.at(0).at(61), 250.0) << "the variables kept";
     EXPECT_TRUE(harness.logged("reloaded fake.gau"));
 
     // An old child that does not end within the call timeout and a second is ended.
@@ -347,7 +368,7 @@ TEST(ServeEngine, PlaybackGivesTheFlightsValuesAtItsPositionAndTakenVariablesSta
     harness.request({{"do", "playback"}, {"position", 99}});          // clamped to the end
     EXPECT_EQ(harness.of("playback").back().at("position"), 30.0);
     EXPECT_EQ(harness.value(61), 200);
-    EXPECT_TRUE(harness.until([&] { return harness.child(0).sentOf("variables").back().at("variables").at("73") == 5.0; }));
+    EXPECT_TRUE(harness.until([&] { return !harness.child(0).given.empty() && harness.child(0).given.back().at(73) == 5.0; }));
 
     harness.request({{"do", "take"}, {"token", 73}, {"taken", false}});
     EXPECT_EQ(harness.value(73), 300);
@@ -358,13 +379,27 @@ TEST(ServeEngine, PlaybackGivesTheFlightsValuesAtItsPositionAndTakenVariablesSta
     EXPECT_EQ(harness.value(61), 200);
 }
 
+TEST(ServeEngine, AFramePublishedReachesThePagesOnceOnTheClockAndIsKeptForNewPages) {
+    Modules modules;
+    Harness harness(settingsFor({modules.write("fake.gau", "MZ")}));
+    harness.say(0, ready(2, 1));
+    harness.child(0).publish(0x5A);
+    EXPECT_TRUE(harness.until([&] { return !harness.frames.empty(); }));
+    const std::size_t sent = harness.frames.size();
+    EXPECT_FALSE(harness.until([&] { return harness.frames.size() > sent; }, 0.2)) << "no new frame, none sent";
+    std::string greeted;
+    harness.engine().greet([](const std::string&) {}, [&](int, gaugehost::FrameBytes bytes) { greeted = *bytes; });
+    // u8 gauge, u8 0, u16 width, u16 height, u16 0, then the pixels.
+    EXPECT_EQ(greeted, std::string("\0\0\2\0\1\0\0\0", 8) + std::string(8, '\x5A'));
+}
+
 TEST(ServeEngine, ThePagesRequestsAreRefusedWithTheirReasonOrTaken) {
     Modules modules;
     Harness harness(settingsFor({modules.write("fake.gau", "MZ")}));
     const json::object hello = [&] {
         json::object found;
         harness.engine().greet([&](const std::string& text) { if (found.empty()) found = json::parse(text).as_object(); },
-                               [](int, std::string) {});
+                               [](int, gaugehost::FrameBytes) {});
         return found;
     }();
     EXPECT_EQ(hello.at("is"), "hello");
@@ -391,7 +426,7 @@ TEST(ServeEngine, ThePagesRequestsAreRefusedWithTheirReasonOrTaken) {
     EXPECT_EQ(harness.child(0).sentOf("click").at(0), json::parse(R"({"do":"click","x":3,"y":4,"flags":null})"));
     // A variable set is given at the next tick to a gauge that has not yet said what it reads.
     harness.request({{"do", "set"}, {"token", 61}, {"value", 42}});
-    EXPECT_TRUE(harness.until([&] { return harness.child(0).sentOf("variables").back().at("variables").as_object().contains("61"); }));
+    EXPECT_TRUE(harness.until([&] { return !harness.child(0).given.empty() && harness.child(0).given.back().count(61); }));
 
     // Stop: onKill for the running gauge, and the end waited for on the clock.
     harness.request({{"do", "stop"}});

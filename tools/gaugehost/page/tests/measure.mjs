@@ -1,37 +1,13 @@
 // Measures `gaugehost serve` with the five gauges, as the README reports it
 // (a benchmark, not a test): start to first frame on the page, the CPU the
-// engine and its children use at the frame rate while two sliders are dragged,
+// prefix's processes use (prefix_cpu.mjs) while two sliders are dragged,
 // the frames that reach the page, and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
-import { readFileSync, readdirSync } from "node:fs";
-
+import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
 import { distModule, dragSliders, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
-const ticksPerSecond = 100;
-
-// CPU seconds used so far by the processes of the tests' Wine prefix whose
-// command line matches.
-function cpuSeconds(matches) {
-    let ticks = 0;
-    for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-        try {
-            const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
-            if (!environment.includes(`WINEPREFIX=${winePrefix}`)) continue;
-            const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-            if (!matches(command)) continue;
-            const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-            ticks += Number(fields[11]) + Number(fields[12]);
-        } catch {
-            // The process has ended.
-        }
-    }
-    return ticks / ticksPerSecond;
-}
-const engineAndChildren = (command) => command.includes("gaugehost.exe") && !command.includes("wine-run");
-const children = (command) => engineAndChildren(command) && command.includes("__serve-module");
-const wineserver = (command) => command.includes("wineserver");
 
 const started = performance.now();
 const serve = await startServe(modules);
@@ -51,16 +27,8 @@ const firstFrames = performance.now();
 console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
 console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
 
-// CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver, children alone].
-async function cpuPercent() {
-    const measured = [engineAndChildren, wineserver, children];
-    const before = measured.map(cpuSeconds);
-    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    return measured.map(cpuSeconds).map((after, index) => ((after - before[index]) / seconds * 100).toFixed(1));
-}
-const steady = await cpuPercent();
-console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: engine and children ` +
-            `${steady[0]} % of one core (children ${steady[2]} %), wineserver ${steady[1]} %`);
+const steady = await prefixCpuPercent(winePrefix, seconds);
+console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: ${describeShares(steady)}`);
 
 // The speed and height sliders are dragged every 1/30 s, as a hand on the
 // page would; the page's socket frames are counted through the browser's own
@@ -79,11 +47,10 @@ network.on("Network.webSocketFrameReceived", ({ response }) => {
 await dragSliders(page);
 await new Promise((resolve) => setTimeout(resolve, 1000));
 const framesBefore = [...frames];
-const dragging = await cpuPercent();
+const dragging = await prefixCpuPercent(winePrefix, seconds);
 const framesAfter = [...frames];
 await page.evaluate(() => clearInterval(window.dragging));
-console.log(`CPU over ${seconds} s, speed and height dragged every frame: engine and children ` +
-            `${dragging[0]} % of one core (children ${dragging[2]} %), wineserver ${dragging[1]} %`);
+console.log(`CPU over ${seconds} s, speed and height dragged every frame: ${describeShares(dragging)}`);
 const perSecond = framesAfter.map((count, index) => ((count - framesBefore[index]) / seconds).toFixed(1));
 console.log(`frames a second reaching the page, per gauge: ${perSecond.slice(0, 5).join(", ")}; ` +
             `binary messages a second ${perSecond[5]}, text messages a second ${perSecond[6]}`);
