@@ -145,8 +145,7 @@ export function placeElement(index, canvas, error, caption) {
     let start = null;
     wrapper.addEventListener("pointerdown", (event) => {
         if (!arranging) return;
-        start = { pointerX: event.clientX, pointerY: event.clientY, ...placeOf(index) };
-        keepForUndo();
+        start = { pointerX: event.clientX, pointerY: event.clientY, ...placeOf(index), kept: false };
         wrapper.style.zIndex = String(++topmost);
         wrapper.setPointerCapture(event.pointerId);
         event.preventDefault();
@@ -155,7 +154,13 @@ export function placeElement(index, canvas, error, caption) {
         if (!start) return;
         const zoom = page.zoom();
         const snapped = (from, moved) => Math.round((from + moved / zoom) / snap) * snap;
-        move(index, { x: snapped(start.x, event.clientX - start.pointerX), y: snapped(start.y, event.clientY - start.pointerY) });
+        const place = { x: snapped(start.x, event.clientX - start.pointerX), y: snapped(start.y, event.clientY - start.pointerY) };
+        const here = placeOf(index);
+        if (place.x === here.x && place.y === here.y) return;
+        // The whole drag is one move to undo.
+        if (!start.kept) keepForUndo();
+        start.kept = true;
+        move(index, place);
     });
     const end = () => { start = null; };
     wrapper.addEventListener("pointerup", end);
