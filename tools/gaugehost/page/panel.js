@@ -310,7 +310,11 @@ export function startPanel(root, detailsRoot, send) {
         if (views[index] && (views[index].canvas.width !== width || views[index].canvas.height !== height)) { arrange(); refit(); }
     });
     listen("layout", refit);
-    const showCommands = () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); });
+    // Written only when it changes: a slider dragged sends variables every frame.
+    const showCommands = () => views.forEach(({ command }, index) => {
+        const text = renderCommand(index);
+        if (command.textContent !== text) command.textContent = text;
+    });
     listen("variables", showCommands);
     listen("playback", showCommands);
     window.addEventListener("panes", refit);
