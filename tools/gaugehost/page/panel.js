@@ -124,7 +124,8 @@ export function startPanel(root, detailsRoot, send) {
     detailsRoot.append(element("h2", { textContent: "Gauge" }), details);
 
     function setZoom(value) {
-        const { low, high } = state.limits?.zoom ?? { low: 1, high: 1 };
+        if (!state.limits) return;     // before the hello: nothing to zoom yet
+        const { low, high } = state.limits.zoom;
         zoom = Math.min(high, Math.max(low, value));
         zoomLabel.textContent = `${zoom}x`;
         fitButton.setAttribute("aria-pressed", String(fitting));

@@ -115,6 +115,49 @@ describe("the page as one screen", () => {
         await page.close();
     });
 
+    test("arranging: overlapping gauges are said so, the dragged one is on top, Ctrl-Z and Undo put moves back, Save is confirmed", async () => {
+        const page = await openPage(browser, serve, sizes[0]);
+        const download = await downloader(browser, page);
+        const shown = () => page.evaluate(() => ({
+            places: [...document.querySelectorAll(".board .place")].map((place) => [parseFloat(place.style.left), parseFloat(place.style.top)]),
+            overlap: document.getElementById("overlap-note").hidden ? null : document.getElementById("overlap-note").textContent,
+            onTop: Number([...document.querySelectorAll(".board .place")].sort((a, b) => Number(b.style.zIndex) - Number(a.style.zIndex))[0].dataset.gauge),
+            undo: !document.getElementById("undo-move").disabled,
+        }));
+        const start = await shown();
+        assert.deepEqual({ overlap: start.overlap, undo: start.undo }, { overlap: null, undo: false });
+        // Gauge 1 dragged onto gauge 0, then gauge 3 down a little.
+        const drag = async (gauge, dx, dy) => {
+            const box = await (await page.$(`.place[data-gauge="${gauge}"] canvas`)).boundingBox();
+            await page.mouse.move(box.x + 5, box.y + 5);
+            await page.mouse.down();
+            await page.mouse.move(box.x + 5 + dx, box.y + 5 + dy, { steps: 5 });
+            await page.mouse.up();
+        };
+        await page.keyboard.press("a");
+        await drag(1, start.places[0][0] - start.places[1][0] + 10, 0);
+        const overlapping = await shown();
+        assert.equal(overlapping.overlap, "overlapping: 0 and 1");
+        assert.equal(overlapping.onTop, 1);
+        await drag(3, 0, 40);
+        assert.equal((await shown()).onTop, 3);
+        const cases = [
+            ["Ctrl-Z", () => page.keyboard.down("Control").then(() => page.keyboard.press("z")).then(() => page.keyboard.up("Control")),
+             overlapping.places],
+            ["Undo move", () => page.click("#undo-move"), start.places],
+        ];
+        for (const [how, undo, places] of cases) {
+            await undo();
+            assert.deepEqual((await shown()).places, places, how);
+        }
+        assert.deepEqual(await shown(), { ...start, onTop: 3 });
+        await page.keyboard.press("a");
+
+        await download("#save-layout");
+        assert.match(await page.$eval("#saved-note:not([hidden])", (note) => note.textContent), /^downloaded panel\.json at /);
+        await page.close();
+    });
+
     test("after Stop a banner says so, the controls are disabled, and Report gives what the page holds", async () => {
         const page = await openPage(browser, serve, sizes[1]);
         const download = await downloader(browser, page);
