@@ -48,20 +48,26 @@ function areaAt(gauge, x, y) {
 // The statuses in which a gauge draws nothing the board could show.
 const drawsNothing = new Set(["crashed", "hung", "not found", "not loaded"]);
 
-// Each frame's picture at 1x, made once: a frame is drawn again on every
-// hover and overlay change until the next one comes.
-const pictures = new WeakMap();
+// Each gauge's newest frame at 1x on a canvas of its own, the one canvas
+// reused from frame to frame; a frame is drawn again on every hover and
+// overlay change until the next one comes.
+const pictures = [];            // index -> { frame, canvas, context }
 
-// The gauge's newest frame at 1x, as a canvas of its own.
 function frameCanvas(index) {
     const frame = state.frames[index];
     if (!frame) return null;
-    if (!pictures.has(frame)) {
-        const canvas = element("canvas", { width: frame.width, height: frame.height });
-        canvas.getContext("2d").putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
-        pictures.set(frame, canvas);
+    if (!pictures[index]) {
+        const canvas = element("canvas");
+        pictures[index] = { frame: null, canvas, context: canvas.getContext("2d") };
     }
-    return pictures.get(frame);
+    const picture = pictures[index];
+    if (picture.frame !== frame) {
+        if (picture.canvas.width !== frame.width || picture.canvas.height !== frame.height)
+            Object.assign(picture.canvas, { width: frame.width, height: frame.height });
+        picture.context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+        picture.frame = frame;
+    }
+    return picture.canvas;
 }
 
 // The picture the board shows for the gauge: none once it has failed.
@@ -270,7 +276,9 @@ export function startPanel(root, detailsRoot, send) {
         const scale = zoom * ratio;
         if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
         if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);
-        const context = canvas.getContext("2d");
+        // One context for the canvas's life; a resize resets its settings, set here each time.
+        view.context ??= canvas.getContext("2d");
+        const context = view.context;
         context.imageSmoothingEnabled = false;
         context.fillStyle = "#000";
         context.fillRect(0, 0, canvas.width, canvas.height);
