@@ -118,7 +118,7 @@ export function startLayout(panelBoard, panel) {
               undo: undoButton };
     arrangeBox.addEventListener("change", () => { arranging = arrangeBox.checked; arrange(); });
     shortcut(["a"], "arrange the gauges by dragging", () => arrangeBox.click());
-    shortcut(["z"], "undo the last move", undo, { ctrl: true });
+    shortcut(["z"], "undo the last move", undo, { ctrl: true, shown: "Z" });
     snapChoice.addEventListener("change", () => { snap = Number(snapChoice.value); arrange(); });
     const describeSave = () => {
         saveButton.textContent = state.layout.file ? "Save layout" : "Download layout";

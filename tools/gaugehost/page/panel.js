@@ -113,9 +113,9 @@ export function startPanel(root, detailsRoot, send) {
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
     const overlayBox = element("input", { type: "checkbox", id: "overlay" });
     const toolbar = element("div", { className: "toolbar" },
-        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
+        element("button", { textContent: "−", id: "zoom-out", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
-        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
+        element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
         element("label", {}, overlayBox, " mouse areas (m)"),
         element("label", {}, "click flags ", flagsField),
