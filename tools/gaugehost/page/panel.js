@@ -4,7 +4,7 @@
 // place and command) in the side pane. The zoom fits the board into the
 // panel's room until a zoom is chosen.
 import { element } from "./dom.js";
-import { Request } from "./protocol.js";
+import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { flightArguments, needsSetting } from "./flight.js";
 import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
@@ -45,9 +45,6 @@ function areaAt(gauge, x, y) {
         x >= left && y >= top && x < left + width && y < top + height);
 }
 
-// The statuses in which a gauge draws nothing the board could show.
-const drawsNothing = new Set(["crashed", "hung", "not found", "not loaded"]);
-
 // Each gauge's newest frame at 1x on a canvas of its own, the one canvas
 // reused from frame to frame; a frame is drawn again on every hover and
 // overlay change until the next one comes.
@@ -72,7 +69,7 @@ function frameCanvas(index) {
 
 // The picture the board shows for the gauge: none once it has failed.
 function shownPicture(index) {
-    return drawsNothing.has(state.gauges[index]?.status) ? null : frameCanvas(index);
+    return hasFailed(state.gauges[index]) ? null : frameCanvas(index);
 }
 
 // The PNG of the gauge's picture, named after its module.
@@ -257,7 +254,7 @@ export function startPanel(root, detailsRoot, send) {
         view.title.textContent = [label, gauge.status].join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
-        view.placeError.textContent = drawsNothing.has(gauge.status) ? gauge.error : "";
+        view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
         view.canvas.title = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
         draw(index);
