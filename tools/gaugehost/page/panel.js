@@ -7,12 +7,9 @@ import { element } from "./dom.js";
 import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { flightArguments, needsSetting } from "./flight.js";
-import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
+import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
 import { panelPicture } from "./panel_picture.js";
 import { shortcut } from "./shortcuts.js";
-
-// The board's room above its top row for the captions, in page pixels.
-export const captionHeight = 18;
 
 let zoom = 1;
 let fitting = true;             // the zoom follows the room until one is chosen
@@ -96,7 +93,8 @@ function fitZoom(view) {
     const { low } = state.limits.zoom;
     const high = state.layout.zoom ?? state.limits.zoom.high;
     const { width, height } = boardSize();
-    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - captionHeight;
+    // The board has a caption bar's room above and below it.
+    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - 2 * captionHeight;
     let fit = low;
     for (let candidate = low; candidate <= high; ++candidate)
         if (width * candidate <= roomWidth && height * candidate <= roomHeight) fit = candidate;
@@ -119,7 +117,8 @@ export function startPanel(root, detailsRoot, send) {
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
-    board.style.marginTop = `${captionHeight}px`;
+    board.style.margin = `${captionHeight}px 0`;
+    board.style.setProperty("--caption-height", `${captionHeight}px`);
     const boardView = element("div", { className: "board-view" }, board);
     const details = element("div", { className: "gauge-details" });
     toolbar.append(...startLayout(board, { send, zoom: () => zoom }));

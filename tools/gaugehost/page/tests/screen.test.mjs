@@ -62,7 +62,7 @@ describe("the page as one screen", () => {
             const board = await page.$eval(".board", (node) => [node.offsetWidth, node.offsetHeight]);
             const room = await page.$eval(".board-view", (node) => [node.clientWidth, node.clientHeight]);
             assert.ok(board[0] <= room[0] && (board[0] / size.fit * (size.fit + 1) > room[0] ||
-                                              board[1] / size.fit * (size.fit + 1) > room[1] - 18), `${board} in ${room} ${at}`);
+                                              board[1] / size.fit * (size.fit + 1) > room[1] - 2 * 18), `${board} in ${room} ${at}`);
         }
         // A key chooses the zoom, 0 fits again.
         const speedWidth = () => page.$eval('canvas[data-gauge="0"]', (canvas) => parseFloat(canvas.style.width));
