@@ -443,5 +443,22 @@ TEST(ServeEngine, ThePagesRequestsAreRefusedWithTheirReasonOrTaken) {
     EXPECT_EQ(harness.messages.back().at("is"), "stopped");
 }
 
+// A page that connects late is given the log the others were given, oldest
+// first, so that a reload shows the same history.
+TEST(ServeEngine, AHelloCarriesTheLogAlreadySent) {
+    Modules modules;
+    Harness harness(settingsFor({modules.write("fake.gau", "MZ")}));
+    harness.say(0, ready());
+    harness.request({{"do", "fly"}});
+    harness.request({{"do", "pin"}, {"token", 5}, {"pinned", true}});
+    json::object hello;
+    harness.engine().greet([&](const std::string& text) { if (hello.empty()) hello = json::parse(text).as_object(); },
+                           [](int, gaugehost::FrameBytes) {});
+    std::vector<std::string> greeted;
+    for (const json::value& entry : hello.at("log").as_array()) greeted.emplace_back(entry.at("text").as_string());
+    EXPECT_EQ(greeted, harness.logTexts());
+    EXPECT_EQ(greeted.back(), R"(refused "pin": there is no variable 5)");
+}
+
 }  // namespace
 }  // namespace gaugehost_test
