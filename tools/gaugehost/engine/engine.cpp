@@ -116,6 +116,7 @@ void Engine::launch(int index) {
         return;
     }
     gauge.child->send(valuesRequest());
+    if (gauge.inspected) sendInspect(index);
     log(index, "start " + gauge.module);
     sendGauge(index);
 }
@@ -223,6 +224,8 @@ void Engine::received(int index, int generation, const std::string& line) {
         logCalls(index, message["calls"].as_array());
         gauge.areas = message["areas"].as_array();
         sendGauge(index);
+    } else if (kind == "elements") {
+        forwardElements(index, message);
     } else if (kind == "killed") {
         logCalls(index, message["calls"].as_array());
         if (gauge.status != "reloading") gauge.status = "stopped";
@@ -420,6 +423,8 @@ void Engine::handle(const Request& request) {
         log(index, "reload");
         gauges_[index].failedLoads = 0;
         reload(index);
+    } else if (kind == "inspect") {
+        inspect(request);
     } else if (kind == "stop") {
         stop();
     } else {

@@ -125,6 +125,7 @@ private:
         std::chrono::steady_clock::time_point seenAt;
         bool reloading = false;                 // the child is a reload: say so once it runs
         int failedLoads = 0;                    // of this reload
+        bool inspected = false;                 // a page inspects its elements: its child reports them
     };
 
     // How often the variables and timing go to the pages, in seconds.
@@ -185,6 +186,10 @@ private:
     void sendPlayback();
     std::string playbackMessage() const;
     void save(const Request& request);
+    // The element inspector (engine_inspect.cpp).
+    void inspect(const Request& request);
+    void sendInspect(int index);
+    void forwardElements(int index, boost::json::object& message);
     std::string layoutMessage() const;
 
     EngineSettings settings_;

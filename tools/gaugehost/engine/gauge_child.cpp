@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base64.h"
+#include "element_report.h"
 #include "core/base/host_error.h"
 #include "core/run/guard.h"
 #include "core/session/gauge_session.h"
@@ -122,8 +123,11 @@ public:
         const std::vector<AxisValues> values = session_.evaluate();
         LARGE_INTEGER composeStarted;
         QueryPerformanceCounter(&composeStarted);
-        Frame frame = session_.scene().compose(values);
+        Coverage coverage;
+        Frame frame = session_.scene().compose(values, inspector_.on() ? &coverage : nullptr);
         timings["compose"].add(microsecondsSince(composeStarted));
+        if (inspector_.on())
+            if (auto report = inspector_.after(session_, values, coverage)) say(*report);
         ++frames_;
 
         json::object message{{"is", "frame"}};
@@ -170,6 +174,8 @@ public:
         say(message);
     }
 
+    void inspect(bool on) { inspector_.inspect(on); }
+
     void kill() {
         session_.kill();
         say({{"is", "killed"}, {"calls", newCalls()}});
@@ -185,6 +191,7 @@ private:
     }
 
     GaugeSession session_;
+    ElementReport inspector_;
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames
@@ -280,6 +287,8 @@ int serveModuleChild(const std::string& path, double timeout, double rate) {
                 } else if (kind == "click") {
                     child->click(int(request.at("x").to_number<double>()), int(request.at("y").to_number<double>()),
                                  request["flags"]);
+                } else if (kind == "inspect") {
+                    child->inspect(request.at("on").as_bool());
                 } else if (kind == "kill") {
                     child->kill();
                     return 0;
