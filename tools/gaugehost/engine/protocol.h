@@ -7,6 +7,7 @@
 //        refreshVariable reads from now on; no frame is drawn before the first
 //   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
 //                                                    (null: the area's own flags word)
+//   {"do":"inspect", "on":BOOL}                      start or stop the "elements" reports
 //   {"do":"kill"}                                    onKill, then the child ends
 //
 // Module child -> engine (one line on its standard output). The child draws
@@ -23,6 +24,18 @@
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
+//   {"is":"elements", "width", "height", "elements":[ELEMENT...], "owners":[RUN...]}
+//        while inspected: after the first frame, then when it changes, four a
+//        second at most. ELEMENT is {"index", "depth", "name":"element 0x2000 (Slider)",
+//        "at":"module+0x225C", "kind", "id", "position":[x,y], "imageFlags",
+//        "bitmap":{"id","width","height"}, "window":{"id","width","height"}|null
+//        (the bitmap at id + 3 of a moving image or sprite), "box":[x,y,w,h]
+//        (what its picture, or its window, covers this frame), "axes":[{"axis":"x"|"y"|"third",
+//        "token", "value" (the binding's, as stored), "callback":"module+0x1180"|null,
+//        "returned":VALUE|null}...]}, numbers that are not finite as "inf", "-inf"
+//        or "nan"; RUN is element index (-1: no element, the pixel transparent)
+//        then count, row by row, the counts adding up to width x height: the
+//        element that drew each pixel, the topmost
 //   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
@@ -36,6 +49,8 @@
 //   {"do":"restart", "gauge":G}    a fresh start: the variables it read go back to their starting values
 //   {"do":"reload", "gauge":G}     onKill, then started again from its file, the variables kept
 //   {"do":"stop"}
+//   {"do":"inspect", "gauge":G, "on":BOOL}    the gauge's element reports on or off (for
+//        the children it is started in later too); the last page to ask decides
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; refused without a flight
@@ -74,6 +89,7 @@
 //        feed's time of the line the gauges were last given, the packets dropped by reason
 //   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
 //        on connecting and after a save: the layout as opened or last saved
+//   {"is":"elements", "gauge":G, ...}   the child's element report, while the gauge is inspected
 //   {"is":"stopped"}                           the engine is ending
 //   binary: one or more frames, each u8 gauge, u8 0, u16 width, u16 height
 //        (little-endian), u16 0, then width x height RGBA pixels: the gauge's

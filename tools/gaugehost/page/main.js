@@ -7,6 +7,7 @@ import { startLog } from "./log.js";
 import { startTiming } from "./timing.js";
 import { startFlight } from "./flight.js";
 import { startFeed } from "./feed.js";
+import { startInspector } from "./inspector.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -37,3 +38,4 @@ startLog(document.getElementById("log"));
 startTiming(document.getElementById("timing"));
 startFlight(document.getElementById("flight"), send);
 startFeed(document.getElementById("feed"));
+startInspector(document.getElementById("inspector"), send);

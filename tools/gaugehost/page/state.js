@@ -18,6 +18,7 @@ export const state = {
     playback: { file: null },   // the engine's playback record; file null: no flight
     layout: { file: null, zoom: null, places: [] },   // as opened or last saved
     feed: null,             // the engine's feed record; null: no feed
+    elements: [],           // index -> the newest element report of a gauge inspected
 };
 
 const listeners = new Map();
@@ -74,6 +75,10 @@ export function applyReport(message) {
         case Report.layout:
             state.layout = message;
             changed("layout");
+            break;
+        case Report.elements:
+            state.elements[message.gauge] = message;
+            changed("elements", message.gauge);
             break;
         case Report.stopped:
             state.stopped = true;
