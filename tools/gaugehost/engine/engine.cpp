@@ -26,6 +26,8 @@ constexpr double graceSeconds = 3;
 constexpr double startupSeconds = 20;
 // The log entries the report keeps.
 constexpr std::size_t logKept = 5000;
+// The newest entries a page is given on connecting, as many as it shows.
+constexpr std::size_t logGreeted = 500;
 
 double secondsSince(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
@@ -551,12 +553,21 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
                                      {"low", info.low}, {"high", info.high}});
     for (int i = 0; i < int(gauges_.size()); ++i) gauges.push_back(gaugeRecord(i));
+    // The history a new page shows: the newest entries already sent to the
+    // others (those still pending reach this page too, in the next "log").
+    json::array log;
+    const std::size_t sent = history_.size() - std::min(history_.size(), pendingLog_.size());
+    for (std::size_t i = sent - std::min(sent, logGreeted); i < sent; ++i) log.push_back(history_[i]);
     text(json::serialize(json::object{{"is", "hello"},
                                       {"rate", settings_.rate},
                                       {"known", known},
                                       {"gauges", gauges},
                                       {"variables", variableRecords()},
-                                      {"links", linkRecords()}}));
+                                      {"links", linkRecords()},
+                                      {"log", log},
+                                      {"limits", json::object{{"zoom", json::object{{"low", 1}, {"high", 8}}},
+                                                              {"place", largestPlace},
+                                                              {"gap", 4}}}}));
     text(playbackMessage());
     text(layoutMessage());
     if (settings_.feed) text(feedMessage());

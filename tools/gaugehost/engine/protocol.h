@@ -61,7 +61,10 @@
 //
 // Engine -> page (WebSocket text, and binary frames):
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
-//        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
+//        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...],
+//        "log":[{"ms", "gauge", "text"}...], "limits":{"zoom":{"low","high"}, "place", "gap"}}
+//        on connecting; "log": the newest 500 entries already sent, oldest first, as the
+//        report holds them, so that a page opened late or reloaded shows the same history
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
 //        "status":"starting"|"running"|"crashed"|"stopped"|"reloading", "error", "name",
 //        "width", "height", "areas":[AREA...]}

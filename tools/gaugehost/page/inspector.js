@@ -10,10 +10,12 @@ import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
 import { recordView, treeView } from "./element_record.js";
+import { addTab, toggleBelow } from "./panes.js";
+import { onGaugeDraw, onGaugeView } from "./panel.js";
+import { shortcut } from "./shortcuts.js";
 
 // Magenta: no gauge's art uses it.
 const highlight = "#f0f";
-const gaugeCanvas = (index) => document.querySelector(`canvas.gauge[data-gauge="${index}"]`);
 
 // Which element drew each pixel, from the report's runs; -1 where none did.
 const ownerMaps = new WeakMap();
@@ -31,19 +33,32 @@ function ownersOf(report) {
     return ownerMaps.get(report);
 }
 
-export function startInspector(root, send) {
+// The inspector's tab in the pane below; `send` takes requests to the engine.
+export function startInspector(send) {
+    const root = element("section", { id: "inspector", ariaLabel: "Element inspector" });
     const toggle = element("input", { type: "checkbox", id: "inspect-mode" });
     const heading = element("div", { className: "inspect-heading" });
     const record = element("div", { className: "inspect-record" });
     const tree = element("ol", { className: "inspect-tree" });
-    // The tree above the record, so that a record of another height never
+    // The tree beside the record, so that a record of another height never
     // moves the entry under the pointer.
-    root.append(element("h2", { textContent: "Elements" }),
-                element("label", { title: "Point at a pixel of a gauge to see the element that drew it" },
-                        toggle, " inspect (i)"),
-                tree, heading, record);
-    const overlay = element("canvas", { className: "inspect-overlay" });
-    document.body.append(overlay);
+    root.append(element("div", { className: "inspect-side" },
+                        element("label", { title: "Point at a pixel of a gauge to see the element that drew it" },
+                                toggle, " inspect (i)"),
+                        tree),
+                element("div", { className: "inspect-main" }, heading, record));
+    const bringForward = addTab("Elements", root);
+
+    // Each gauge's highlight, a canvas over its own at its place on the board.
+    const overlays = new Map();
+    onGaugeView(({ index, canvas, place }) => {
+        const overlay = element("canvas", { className: "inspect-overlay", hidden: true });
+        overlay.dataset.gauge = index;
+        place.append(overlay);
+        overlays.set(index, { overlay, canvas });
+    });
+    // A gauge drawn again may have a new zoom: its highlight follows.
+    onGaugeDraw((index) => { if (index === gauge) drawOverlay(); });
 
     let inspecting = false;
     let gauge = null;           // the gauge inspected
@@ -65,15 +80,19 @@ export function startInspector(root, send) {
         inspecting = on;
         toggle.checked = on;
         document.body.dataset.inspecting = on;
-        if (!on) inspect(null);
+        if (on) {
+            if (document.getElementById("below").hidden) toggleBelow();
+            bringForward();
+        } else {
+            inspect(null);
+        }
         show();
     }
     toggle.addEventListener("change", () => setMode(toggle.checked));
-    document.addEventListener("keydown", (event) => {
-        if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
-        if (event.key === "i" && !event.ctrlKey && !event.metaKey && !event.altKey) setMode(!inspecting);
-        else if (event.key === "Escape" && held) { held = false; show(); }
-    });
+    shortcut(["i"], "inspect: name the element that drew the pixel under the pointer", () => setMode(!inspecting));
+    shortcut(["Escape"], "let go of the gauge pixel a click in inspect mode holds", () => {
+        if (held) { held = false; show(); }
+    }, { shown: "Esc" });
 
     const canvasOf = (event) => (event.target instanceof Element ? event.target.closest("canvas.gauge[data-gauge]") : null);
     // The gauge pixel under the pointer, inspecting its gauge.
@@ -107,8 +126,6 @@ export function startInspector(root, send) {
         held = true;
         show();
     }, true);
-    window.addEventListener("scroll", () => drawOverlay(), true);
-    window.addEventListener("resize", () => drawOverlay());
 
     tree.addEventListener("mouseover", (event) => {
         const entry = event.target.closest?.("li[data-index]");
@@ -167,18 +184,19 @@ export function startInspector(root, send) {
     }
 
     function drawOverlay() {
+        for (const [index, { overlay }] of overlays) if (index !== gauge) overlay.hidden = true;
         const latest = report();
         const index = latest ? shownElement(latest) : null;
-        const canvas = index === null ? null : gaugeCanvas(gauge);
         const shown = index === null ? null : latest.elements[index];
-        overlay.hidden = !shown || !canvas;
-        if (overlay.hidden) return;
-        const box = canvas.getBoundingClientRect();
-        const ratio = window.devicePixelRatio || 1;
-        Object.assign(overlay.style, { left: `${box.left}px`, top: `${box.top}px`,
-                                       width: `${box.width}px`, height: `${box.height}px` });
-        overlay.width = Math.round(box.width * ratio);
-        overlay.height = Math.round(box.height * ratio);
+        const { overlay, canvas } = overlays.get(gauge) ?? {};
+        if (!overlay) return;
+        overlay.hidden = !shown;
+        if (!shown) return;
+        Object.assign(overlay.style, { left: `${canvas.offsetLeft}px`, top: `${canvas.offsetTop}px`,
+                                       width: `${canvas.offsetWidth}px`, height: `${canvas.offsetHeight}px` });
+        // At the gauge canvas's own resolution, which the panel keeps at the zoom and the screen's pixel ratio.
+        overlay.width = canvas.width;
+        overlay.height = canvas.height;
         const scale = overlay.width / latest.width;
         const context = overlay.getContext("2d");
         context.clearRect(0, 0, overlay.width, overlay.height);
@@ -191,7 +209,7 @@ export function startInspector(root, send) {
                 if (owners[y * latest.width + x] === index) context.fillRect(x * scale, y * scale, scale, scale);
         context.globalAlpha = 1;
         context.strokeStyle = highlight;
-        context.lineWidth = Math.max(1, Math.round(ratio));
+        context.lineWidth = Math.max(1, Math.round(window.devicePixelRatio || 1));
         const [left, top, width, height] = shown.box;
         context.strokeRect(left * scale + 0.5, top * scale + 0.5, width * scale - 1, height * scale - 1);
     }

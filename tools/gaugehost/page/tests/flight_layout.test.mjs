@@ -6,7 +6,7 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, startBrowser, startServe,
+import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, showGauge, startBrowser, startServe,
          untilSame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
@@ -141,6 +141,7 @@ describe("a panel layout opened, arranged and saved", () => {
         await page.mouse.move(box.x + 5 + 20, box.y + 5 + 30, { steps: 4 });
         await page.mouse.move(box.x + 5 + 46, box.y + 5 + 62, { steps: 4 });
         await page.mouse.up();
+        await showGauge(page, 1);
         const typed = await page.$('figure.view[data-gauge="1"] .place-x');
         await typed.click({ clickCount: 3 });
         await typed.type("101");

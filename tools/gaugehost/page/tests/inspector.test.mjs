@@ -148,16 +148,17 @@ describe("the element inspector", () => {
             await page.hover('.inspect-tree li[data-index="2"]');
             await named(handle);
             const outlined = await page.evaluate(() => {
-                const overlayCanvas = document.querySelector(".inspect-overlay");
+                const overlayCanvas = document.querySelector('.inspect-overlay[data-gauge="1"]');
                 const gaugeBox = document.querySelector('canvas.gauge[data-gauge="1"]').getBoundingClientRect();
                 const box = overlayCanvas.getBoundingClientRect();
                 const zoom = overlayCanvas.width / 40;
+                const others = [...document.querySelectorAll(".inspect-overlay")].filter((other) => !other.hidden).length;
                 // The handle's box's top-left corner, (2, 147), on the overlay.
                 const corner = overlayCanvas.getContext("2d").getImageData(2 * zoom, 147 * zoom, 1, 1).data;
-                return { hidden: overlayCanvas.hidden, over: box.left === gaugeBox.left && box.top === gaugeBox.top,
+                return { shown: others, over: box.left === gaugeBox.left && box.top === gaugeBox.top && box.width === gaugeBox.width,
                          corner: [...corner] };
             });
-            assert.deepEqual(outlined, { hidden: false, over: true, corner: [255, 0, 255, 255] });
+            assert.deepEqual(outlined, { shown: 1, over: true, corner: [255, 0, 255, 255] });
 
             await page.keyboard.press("Escape");
             await inspectMode(false);

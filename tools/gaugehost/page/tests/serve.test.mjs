@@ -7,8 +7,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, fixtureModule, projectRoot, renderShown, startBrowser, startServe,
-         untilSame } from "./serve_support.mjs";
+import { differingPixels, distModule, fixtureModule, projectRoot, renderShown, showGauge, startBrowser, startServe,
+         untilSame, zoomTo } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
@@ -45,6 +45,8 @@ describe("gaugehost serve", () => {
         await page.waitForFunction((count) =>
             [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
             { timeout: 30000 }, modules.length + 1);
+        // The pixels and clicks below are at zoom 4, beyond this panel's fit.
+        await zoomTo(page, 4);
         downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
         downloads = await browser.target().createCDPSession();
         await downloads.send("Browser.setDownloadBehavior",
@@ -115,6 +117,7 @@ describe("gaugehost serve", () => {
         assert.ok(lit, "the speed tape draws");
 
         // Restart tries again, in a new child, and meets the same fault.
+        await showGauge(page, crashing);
         await page.click(`figure.view[data-gauge="${crashing}"] .buttons button`);
         await logged("restart");
         await page.waitForFunction((index) => {
@@ -123,15 +126,17 @@ describe("gaugehost serve", () => {
         }, { timeout: 30000 }, crashing);
     });
 
-    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x", async () => {
+    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x on the ground", async () => {
         const size = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
         const typePlace = async (gauge, place) => {
+            await showGauge(page, gauge);
             for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
         };
         const rendered = [];
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const { command, png } = await renderShown(page, gauge, scratch);
             rendered.push(png);
+            await showGauge(page, gauge);
             const differing = await untilSame(async () => {
                 const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);
                 assert.equal(capture.name, command.split(" ").at(-1));
@@ -156,7 +161,7 @@ describe("gaugehost serve", () => {
         assert.deepEqual(size(panel.png), board);
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const place = await placeOf(gauge);
-            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place }), 0,
+            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place, opaqueOnly: true }), 0,
                          `gauge ${gauge} at (${place.x}, ${place.y})`);
         }
         await typePlace(last, before);

@@ -85,6 +85,19 @@ export function runGaugehost(args) {
         code, stdout: Buffer.concat(output.stdout), stderr: Buffer.concat(output.stderr).toString() })));
 }
 
+// Selects the gauge by its caption bar, so that its details (buttons,
+// place, command) show in the side pane.
+export async function showGauge(page, gauge) {
+    await page.click(`.caption[data-gauge="${gauge}"]`);
+    await page.waitForSelector(`figure.view[data-gauge="${gauge}"]:not([hidden])`);
+}
+
+// Sets the zoom by its key and waits for the panel to show it.
+export async function zoomTo(page, zoom) {
+    await page.keyboard.press(String(zoom));
+    await page.waitForFunction((zoom) => document.getElementById("zoom-label").textContent === `${zoom}x`, {}, zoom);
+}
+
 // Runs the gauge's "command for this picture" as the page shows it, with its
 // PNG written into `folder`; resolves to the command and the PNG.
 export async function renderShown(page, gauge, folder) {
@@ -101,7 +114,8 @@ export async function renderShown(page, gauge, folder) {
 // How many pixels of the PNG `wanted` another picture shows otherwise. `seen`
 // is { canvas: selector } for a canvas of the page, which shows `wanted` whole
 // at a whole zoom over black, or { png, x, y } for a PNG holding `wanted` at 1x
-// with its top-left at (x, y), transparency and all.
+// with its top-left at (x, y), transparency and all; with opaqueOnly, only
+// the pixels `wanted` covers whole are looked at, their colour alone.
 export function differingPixels(page, wanted, seen) {
     return page.evaluate(async (wanted, seen) => {
         // Decoded from its bytes, as the page's own policy loads no data: images.
@@ -123,11 +137,12 @@ export function differingPixels(page, wanted, seen) {
         if (!fits) return width * height;
         const want = expected.getContext("2d").getImageData(0, 0, width, height).data;
         const see = shown.getContext("2d").getImageData(0, 0, shown.width, shown.height).data;
-        const channels = seen.canvas ? [0, 1, 2] : [0, 1, 2, 3];
+        const channels = seen.canvas || seen.opaqueOnly ? [0, 1, 2] : [0, 1, 2, 3];
         let count = 0;
         for (let y = 0; y < height; ++y)
             for (let x = 0; x < width; ++x) {
                 const at = (y * width + x) * 4, there = ((top + y * zoom) * shown.width + left + x * zoom) * 4;
+                if (seen.opaqueOnly && want[at + 3] !== 255) continue;
                 if (channels.some((channel) => want[at + channel] !== see[there + channel])) ++count;
             }
         return count;
