@@ -40,7 +40,6 @@ export function recordView(item, known) {
     const [x, y] = item.position;
     const [left, top, width, height] = item.box;
     const list = element("dl", {},
-        ...field("element", `${item.name} at ${item.at}`),
         ...field("kind", item.kind, "kind"),
         ...field("id", `${hex(item.id)} (${item.id})`, "id"),
         ...field("position", `(${x}, ${y})`, "position"),

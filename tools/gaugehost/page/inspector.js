@@ -175,7 +175,7 @@ export function startInspector(send) {
             const shown = index === null ? null : latest.elements[index];
             const where = pointer ? `${held ? "held " : ""}pixel (${pointer.x}, ${pointer.y})` : "";
             heading.textContent = `${gaugeLabel(gauge)}${where ? " · " + where : ""}: ` +
-                (shown ? shown.name : pointer ? "no element covers it (transparent)" : "point at a pixel");
+                (shown ? `${shown.name} at ${shown.at}` : pointer ? "no element covers it (transparent)" : "point at a pixel");
             record.replaceChildren(...(shown ? recordView(shown, state.known) : []));
             showTree(latest.elements, index);
             if (shown) root.dataset.element = shown.name; else delete root.dataset.element;
@@ -202,16 +202,17 @@ export function startInspector(send) {
         context.clearRect(0, 0, overlay.width, overlay.height);
         // The pixels it covers, tinted; then its box as drawn this frame.
         context.fillStyle = highlight;
-        context.globalAlpha = 0.35;
+        context.globalAlpha = 0.5;
         const owners = ownersOf(latest);
         for (let y = 0; y < latest.height; ++y)
             for (let x = 0; x < latest.width; ++x)
                 if (owners[y * latest.width + x] === index) context.fillRect(x * scale, y * scale, scale, scale);
         context.globalAlpha = 1;
         context.strokeStyle = highlight;
-        context.lineWidth = Math.max(1, Math.round(window.devicePixelRatio || 1));
+        const line = 2 * Math.max(1, Math.round(window.devicePixelRatio || 1));
+        context.lineWidth = line;
         const [left, top, width, height] = shown.box;
-        context.strokeRect(left * scale + 0.5, top * scale + 0.5, width * scale - 1, height * scale - 1);
+        context.strokeRect(left * scale + line / 2, top * scale + line / 2, width * scale - line, height * scale - line);
     }
 
     listen("elements", (index) => { if (index === gauge) show(); });
