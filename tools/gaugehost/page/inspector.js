@@ -53,7 +53,7 @@ export function startInspector(send) {
     const overlays = new Map();
     onGaugeView(({ index, canvas, place }) => {
         const overlay = element("canvas", { className: "inspect-overlay", hidden: true });
-        overlay.dataset.gauge = index;
+        overlay.dataset.over = index;     // not data-gauge, by which the gauges' own canvases are found
         place.append(overlay);
         overlays.set(index, { overlay, canvas });
     });

@@ -148,7 +148,7 @@ describe("the element inspector", () => {
             await page.hover('.inspect-tree li[data-index="2"]');
             await named(handle);
             const outlined = await page.evaluate(() => {
-                const overlayCanvas = document.querySelector('.inspect-overlay[data-gauge="1"]');
+                const overlayCanvas = document.querySelector('.inspect-overlay[data-over="1"]');
                 const gaugeBox = document.querySelector('canvas.gauge[data-gauge="1"]').getBoundingClientRect();
                 const box = overlayCanvas.getBoundingClientRect();
                 const zoom = overlayCanvas.width / 40;
