@@ -77,6 +77,7 @@ export function startInspector(send) {
     }
 
     function setMode(on) {
+        if (on && (state.stopped || !state.connected)) return;     // no engine to report the elements
         inspecting = on;
         toggle.checked = on;
         document.body.dataset.inspecting = on;
@@ -166,7 +167,9 @@ export function startInspector(send) {
             showTree([], null);
             delete root.dataset.element;
         } else if (!latest) {
-            heading.textContent = `${gaugeLabel(gauge)}: waiting for its elements…`;
+            const status = state.gauges[gauge]?.status;
+            heading.textContent = `${gaugeLabel(gauge)}: ` +
+                (status === "running" ? "waiting for its elements…" : `${status}, drawing no elements`);
             record.replaceChildren();
             showTree([], null);
             delete root.dataset.element;
