@@ -6,7 +6,7 @@
 // started with, or, without one, downloads the layout.
 import { element } from "./dom.js";
 import { Request } from "./protocol.js";
-import { listen, persisted, state } from "./state.js";
+import { listen, state } from "./state.js";
 import { shortcut } from "./shortcuts.js";
 
 const snaps = [1, 5, 10, 20];
@@ -18,7 +18,7 @@ let moved = [];                 // index -> { x, y } given on this page since th
 const undone = [];              // the moved places before each move, newest last
 const places = [];              // index -> { wrapper, x, y }: the elements showing each place
 let board = null;
-let page = null;                // { send, zoom, setZoom } from the panel
+let page = null;                // { send, zoom } from the panel
 let arranging = false;
 let snap = 5;
 let saving = false;
@@ -130,8 +130,6 @@ export function startLayout(panelBoard, panel) {
         moved = [];
         undone.length = 0;
         describeSave();
-        // The layout's zoom unless one was chosen on this page.
-        if (state.layout.zoom && persisted("zoom", "fit") === "fit") page.setZoom(state.layout.zoom);
         arrange();
     });
     return [element("label", { title: "Drag gauges into place (a)" }, arrangeBox, " arrange (a)"), snapChoice, undoButton, saveButton,

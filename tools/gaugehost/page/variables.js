@@ -4,6 +4,7 @@ import { element } from "./dom.js";
 import { handControl } from "./flight.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
+import { keepRange, keptRange } from "./ranges.js";
 
 function parseNumber(text) {
     const value = /^\s*0x/i.test(text) ? parseInt(text, 16) : Number(text);
@@ -30,8 +31,9 @@ export function startVariables(root, send) {
 
     function row(token) {
         const known = state.known.get(token);
-        const low = element("input", { type: "number", value: known?.low ?? 0, className: "low", title: "slider's low end" });
-        const high = element("input", { type: "number", value: known?.high ?? 1000, className: "high", title: "slider's high end" });
+        const range = keptRange(token) ?? { low: known?.low ?? 0, high: known?.high ?? 1000 };
+        const low = element("input", { type: "number", value: range.low, className: "low", title: "slider's low end" });
+        const high = element("input", { type: "number", value: range.high, className: "high", title: "slider's high end" });
         const slider = element("input", { type: "range", className: "slider", step: "any" });
         const number = element("input", { type: "text", className: "value", size: 10 });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
@@ -39,8 +41,9 @@ export function startVariables(root, send) {
         const hand = handControl(token, send);
         const fitRange = () => { slider.min = low.value; slider.max = high.value; };
         fitRange();
-        low.addEventListener("change", fitRange);
-        high.addEventListener("change", fitRange);
+        const changeRange = () => { fitRange(); keepRange(token, Number(low.value), Number(high.value)); };
+        low.addEventListener("change", changeRange);
+        high.addEventListener("change", changeRange);
         slider.addEventListener("input", () => send(Request.set(token, Number(slider.value))));
         number.addEventListener("change", () => {
             const value = parseNumber(number.value);

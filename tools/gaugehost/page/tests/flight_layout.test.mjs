@@ -15,9 +15,10 @@ const flight = path.join("examples", "takeoff.csv");
 // their own, and each still runs the other parts' hooks.
 const scratch = path.join("build", "page-tests", `flight-layout-${process.pid}`);
 
+// A laptop's screen: the arranged layout fits it at the zoom it is saved with.
 async function openPage(browser, serve, count) {
     const page = await browser.newPage();
-    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
     await page.goto(serve.address.href);
     await page.waitForFunction((count) =>
         [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
@@ -162,7 +163,7 @@ describe("a panel layout opened, arranged and saved", () => {
 
         serve = await startServe(["--layout", layoutFile]);
         page = await openPage(browser, serve, gauges.length);
-        // The layout's zoom comes with the engine's layout message, which may follow the gauges.
+        // The layout's zoom, which fits, comes with the engine's layout message, which may follow the gauges.
         await page.waitForFunction(() => document.getElementById("zoom-label").textContent === "3x", { timeout: 10000 });
         assert.deepEqual((await places(page)).map(({ x, y, typed }) => [[x, y], typed]), arranged.map((place) => [place, place]));
         await page.close();

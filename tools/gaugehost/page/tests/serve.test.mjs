@@ -2,12 +2,11 @@
 // one panel, moved, clicked and linked; and the engine's refusals.
 import assert from "node:assert/strict";
 import http from "node:http";
-import { mkdir, mkdtemp, readFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, fixtureModule, projectRoot, renderShown, showGauge, startBrowser, startServe,
+import { differingPixels, distModule, downloader, fixtureModule, projectRoot, renderShown, showGauge, startBrowser, startServe,
          untilSame, zoomTo } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
@@ -33,7 +32,7 @@ const upgrade = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Ve
                   "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" };
 
 describe("gaugehost serve", () => {
-    let serve, browser, page, downloads, downloadFolder;
+    let serve, browser, page, download;
 
     before(async () => {
         await mkdir(path.join(projectRoot, scratch), { recursive: true });
@@ -47,10 +46,7 @@ describe("gaugehost serve", () => {
             { timeout: 30000 }, modules.length + 1);
         // The pixels and clicks below are at zoom 4, beyond this panel's fit.
         await zoomTo(page, 4);
-        downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
-        downloads = await browser.target().createCDPSession();
-        await downloads.send("Browser.setDownloadBehavior",
-                             { behavior: "allowAndName", downloadPath: downloadFolder, eventsEnabled: true });
+        download = await downloader(browser, page);
     });
 
     after(async () => {
@@ -81,25 +77,6 @@ describe("gaugehost serve", () => {
         await field.press("Enter");
     };
     const setVariable = (token, value) => typeInto(`.variable[data-token="${token}"] input.value`, value);
-
-    // Clicks `selector` and resolves to the file the browser downloads: its name and bytes.
-    const download = async (selector) => {
-        let begun = null;
-        const named = (event) => { begun ??= event; };
-        downloads.on("Browser.downloadWillBegin", named);
-        const ended = new Promise((resolve) => {
-            const progress = (event) => {
-                if (event.guid !== begun?.guid || event.state === "inProgress") return;
-                downloads.off("Browser.downloadProgress", progress);
-                downloads.off("Browser.downloadWillBegin", named);
-                resolve(event.state);
-            };
-            downloads.on("Browser.downloadProgress", progress);
-        });
-        await page.click(selector);
-        assert.equal(await ended, "completed", selector);
-        return { name: begun.suggestedFilename, png: await readFile(path.join(downloadFolder, begun.guid)) };
-    };
 
     test("all five gauges run side by side, the crashing module shows check's words in its place", async () => {
         const views = await page.$$eval("figure.view", (views) =>
@@ -194,14 +171,6 @@ describe("gaugehost serve", () => {
         let top = -1;
         for (let tries = 0; tries < 40 && top !== 78; ++tries) top = await handleTop();
         assert.equal(top, 78);
-
-        // The page as the README shows it: mouse areas outlined, at zoom 3.
-        await page.keyboard.press("m");
-        await page.keyboard.press("3");
-        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
-        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png"), fullPage: true });
-        await page.keyboard.press("m");
-        await page.keyboard.press("4");
     });
 
     test("without the token, or from another host or origin, the engine answers 403 and nothing else", async () => {

@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import http from "node:http";
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
@@ -64,8 +65,6 @@ export async function startBrowser() {
     const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync"];
     if (process.getuid?.() === 0) args.push("--no-sandbox");
-    const { mkdtemp } = await import("node:fs/promises");
-    const { tmpdir } = await import("node:os");
     return puppeteer.launch({
         executablePath: env.CHROMIUM ?? "/usr/bin/chromium",
         headless: true,
@@ -83,6 +82,32 @@ export function runGaugehost(args) {
     child.stderr.on("data", (chunk) => output.stderr.push(chunk));
     return new Promise((resolve) => child.on("close", (code) => resolve({
         code, stdout: Buffer.concat(output.stdout), stderr: Buffer.concat(output.stderr).toString() })));
+}
+
+// Downloads from `page` into a folder of their own: resolves to a function
+// that clicks `selector` and resolves to the file the browser downloads,
+// its name and bytes.
+export async function downloader(browser, page) {
+    const folder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
+    const downloads = await browser.target().createCDPSession();
+    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
+    return async (selector) => {
+        let begun = null;
+        const named = (event) => { begun ??= event; };
+        downloads.on("Browser.downloadWillBegin", named);
+        const ended = new Promise((resolve) => {
+            const progress = (event) => {
+                if (event.guid !== begun?.guid || event.state === "inProgress") return;
+                downloads.off("Browser.downloadProgress", progress);
+                downloads.off("Browser.downloadWillBegin", named);
+                resolve(event.state);
+            };
+            downloads.on("Browser.downloadProgress", progress);
+        });
+        await page.click(selector);
+        assert.equal(await ended, "completed", selector);
+        return { name: begun.suggestedFilename, png: await readFile(path.join(folder, begun.guid)) };
+    };
 }
 
 // Selects the gauge by its caption bar, so that its details (buttons,
