@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, distModule, startBrowser, startServe } from "./serve_support.mjs";
+import { allRunning, distModule, showGauge, startBrowser, startServe } from "./serve_support.mjs";
 
 const height = 0, flaps = 1;
 const widths = { [height]: 35, [flaps]: 40 };
@@ -159,6 +159,16 @@ describe("the element inspector", () => {
                          corner: [...corner] };
             });
             assert.deepEqual(outlined, { shown: 1, over: true, corner: [255, 0, 255, 255] });
+
+            // Restarted, the gauge is inspected in its new child too: 329 is back at
+            // its starting 0, and the handle's place at 0 names the handle again.
+            await showGauge(page, flaps);
+            await page.click(`figure.view[data-gauge="${flaps}"] .restart`);
+            await pointAt(flaps, 12, 21);
+            await page.mouse.down();
+            await page.mouse.up();
+            await named(handle);
+            assert.deepEqual((await inspector()).axes.y, ["329", "0", "NULL: the value as fetched", "—"]);
 
             await page.keyboard.press("Escape");
             await inspectMode(false);
