@@ -20,7 +20,6 @@ struct Coverage {
     void mark(int column, int row, std::size_t element) {
         owners[std::size_t(row) * width + column] = std::uint16_t(element);
     }
-    bool operator==(const Coverage&) const = default;
 };
 
 // The owners as runs, row by row from the top-left: element, count, element,
