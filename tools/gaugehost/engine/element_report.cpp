@@ -76,8 +76,9 @@ std::optional<json::object> ElementReport::after(GaugeSession& session, const st
             {"box", boxOf(scene.drawnBox(i, scene.place(i, values[i])))},
             {"axes", axisRecords(module, axes, i, values[i])}});
     }
-    json::array owners;
-    for (std::int64_t run : runsOf(coverage)) owners.push_back(run);
+    json::value owners = nullptr;
+    if (const std::vector<std::int64_t> runs = runsOf(coverage); runs.size() <= 2 * mostRuns)
+        owners = json::array(runs.begin(), runs.end());
     json::object message{{"is", "elements"}, {"width", coverage.width}, {"height", coverage.height},
                          {"elements", std::move(elements)}, {"owners", std::move(owners)}};
     if (message == last_) return std::nullopt;

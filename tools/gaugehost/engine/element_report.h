@@ -19,6 +19,9 @@ class ElementReport {
 public:
     // The shortest time between two looks at what changed.
     static constexpr std::chrono::milliseconds spacing{250};
+    // The most runs of the pixel map a report carries: a picture noisier
+    // than that is reported by the elements' boxes alone.
+    static constexpr std::size_t mostRuns = 1 << 16;
 
     // Turned on, the next frame is reported at once.
     void inspect(bool on);

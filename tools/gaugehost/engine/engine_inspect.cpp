@@ -27,7 +27,7 @@ void Engine::forwardElements(int index, json::object& message) {
     if (!gauges_[index].inspected) return;
     const json::value* elements = message.if_contains("elements");
     const json::value* owners = message.if_contains("owners");
-    if (!elements || !elements->is_array() || !owners || !owners->is_array()) return;
+    if (!elements || !elements->is_array() || !owners || !(owners->is_array() || owners->is_null())) return;
     message["gauge"] = index;
     output_.text(json::serialize(message));
 }

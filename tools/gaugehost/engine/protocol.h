@@ -24,7 +24,7 @@
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
-//   {"is":"elements", "width", "height", "elements":[ELEMENT...], "owners":[RUN...]}
+//   {"is":"elements", "width", "height", "elements":[ELEMENT...], "owners":[RUN...]|null}
 //        while inspected: after the first frame, then when it changes, four a
 //        second at most. ELEMENT is {"index", "depth", "name":"element 0x2000 (Slider)",
 //        "at":"module+0x225C", "kind", "id", "position":[x,y], "imageFlags",
@@ -35,7 +35,8 @@
 //        "returned":VALUE|null}...]}, numbers that are not finite as "inf", "-inf"
 //        or "nan"; RUN is element index (-1: no element, the pixel transparent)
 //        then count, row by row, the counts adding up to width x height: the
-//        element that drew each pixel, the topmost
+//        element that drew each pixel, the topmost; null beyond
+//        ElementReport::mostRuns runs
 //   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started

@@ -18,8 +18,10 @@ import { shortcut } from "./shortcuts.js";
 const highlight = "#f0f";
 
 // Which element drew each pixel, from the report's runs; -1 where none did.
+// Null when the picture had too many runs to send.
 const ownerMaps = new WeakMap();
 function ownersOf(report) {
+    if (!report.owners) return null;
     if (!ownerMaps.has(report)) {
         const { width, height, owners } = report;
         const map = new Int16Array(width * height).fill(-1);
@@ -141,11 +143,16 @@ export function startInspector(send) {
         return latest && latest.width > 0 && latest.height > 0 ? latest : null;
     }
 
-    // The element shown: the one hovered in the tree, else the one under the pointer.
+    // The element shown: the one hovered in the tree, else the one under the
+    // pointer (without a pixel map, the last drawn whose box holds the pixel).
     function shownElement(latest) {
         if (treeHovered !== null) return treeHovered;
         if (!pointer || pointer.x < 0 || pointer.y < 0 || pointer.x >= latest.width || pointer.y >= latest.height) return null;
-        const owner = ownersOf(latest)[pointer.y * latest.width + pointer.x];
+        const owners = ownersOf(latest);
+        if (!owners)
+            return latest.elements.findLast(({ box: [left, top, width, height] }) => pointer.x >= left &&
+                pointer.y >= top && pointer.x < left + width && pointer.y < top + height)?.index ?? null;
+        const owner = owners[pointer.y * latest.width + pointer.x];
         return owner >= 0 ? owner : null;
     }
 
@@ -176,7 +183,8 @@ export function startInspector(send) {
         } else {
             const index = shownElement(latest);
             const shown = index === null ? null : latest.elements[index];
-            const where = pointer ? `${held ? "held " : ""}pixel (${pointer.x}, ${pointer.y})` : "";
+            const where = pointer ? `${held ? "held " : ""}pixel (${pointer.x}, ${pointer.y})` +
+                (latest.owners ? "" : " (by the boxes: the picture is too detailed for a pixel map)") : "";
             heading.textContent = `${gaugeLabel(gauge)}${where ? " · " + where : ""}: ` +
                 (shown ? `${shown.name} at ${shown.at}` : pointer ? "no element covers it (transparent)" : "point at a pixel");
             record.replaceChildren(...(shown ? recordView(shown, state.known) : []));
@@ -207,7 +215,7 @@ export function startInspector(send) {
         context.fillStyle = highlight;
         context.globalAlpha = 0.5;
         const owners = ownersOf(latest);
-        for (let y = 0; y < latest.height; ++y)
+        for (let y = 0; owners && y < latest.height; ++y)
             for (let x = 0; x < latest.width; ++x)
                 if (owners[y * latest.width + x] === index) context.fillRect(x * scale, y * scale, scale, scale);
         context.globalAlpha = 1;
