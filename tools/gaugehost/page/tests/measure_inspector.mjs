@@ -1,7 +1,7 @@
 // Measures what the element inspector costs (a benchmark, not a test): with
 // the height readout's height dragged every frame, its compose time and the
 // element reports that reach the page, first with nobody inspecting, then
-// with the page inspecting it.
+// with the page inspecting it; and how soon a gauge pointed at is named.
 //   node tools/gaugehost/page/tests/measure_inspector.mjs
 import { allRunning, distModule, dragSliders, startBrowser, startServe } from "./serve_support.mjs";
 
@@ -54,7 +54,11 @@ const box = await page.$eval(`canvas.gauge[data-gauge="${height}"]`, (canvas) =>
     const { left, top, width, height } = canvas.getBoundingClientRect();
     return { x: left + width / 2, y: top + height / 2 };
 });
+// From pointing at a gauge nobody inspects to the element named in the pane.
+const pointed = performance.now();
 await page.mouse.move(box.x, box.y);
+await page.waitForFunction(() => document.getElementById("inspector").dataset.element, { polling: "mutation" });
+console.log(`pointing at the height readout to its element named: ${(performance.now() - pointed).toFixed(0)} ms`);
 console.log(`the height readout inspected: ${await measure()}`);
 await page.evaluate(() => clearInterval(window.dragging));
 await browser.close();
