@@ -4,15 +4,12 @@
 // place and command) in the side pane. The zoom fits the board into the
 // panel's room until a zoom is chosen.
 import { element } from "./dom.js";
-import { Request } from "./protocol.js";
+import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { flightArguments, needsSetting } from "./flight.js";
-import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
+import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
 import { panelPicture } from "./panel_picture.js";
 import { shortcut } from "./shortcuts.js";
-
-// The board's room above its top row for the captions, in page pixels.
-export const captionHeight = 18;
 
 let zoom = 1;
 let fitting = true;             // the zoom follows the room until one is chosen
@@ -45,28 +42,31 @@ function areaAt(gauge, x, y) {
         x >= left && y >= top && x < left + width && y < top + height);
 }
 
-// The statuses in which a gauge draws nothing the board could show.
-const drawsNothing = new Set(["crashed", "hung", "not found", "not loaded"]);
+// Each gauge's newest frame at 1x on a canvas of its own, the one canvas
+// reused from frame to frame; a frame is drawn again on every hover and
+// overlay change until the next one comes.
+const pictures = [];            // index -> { frame, canvas, context }
 
-// Each frame's picture at 1x, made once: a frame is drawn again on every
-// hover and overlay change until the next one comes.
-const pictures = new WeakMap();
-
-// The gauge's newest frame at 1x, as a canvas of its own.
 function frameCanvas(index) {
     const frame = state.frames[index];
     if (!frame) return null;
-    if (!pictures.has(frame)) {
-        const canvas = element("canvas", { width: frame.width, height: frame.height });
-        canvas.getContext("2d").putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
-        pictures.set(frame, canvas);
+    if (!pictures[index]) {
+        const canvas = element("canvas");
+        pictures[index] = { frame: null, canvas, context: canvas.getContext("2d") };
     }
-    return pictures.get(frame);
+    const picture = pictures[index];
+    if (picture.frame !== frame) {
+        if (picture.canvas.width !== frame.width || picture.canvas.height !== frame.height)
+            Object.assign(picture.canvas, { width: frame.width, height: frame.height });
+        picture.context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+        picture.frame = frame;
+    }
+    return picture.canvas;
 }
 
 // The picture the board shows for the gauge: none once it has failed.
 function shownPicture(index) {
-    return drawsNothing.has(state.gauges[index]?.status) ? null : frameCanvas(index);
+    return hasFailed(state.gauges[index]) ? null : frameCanvas(index);
 }
 
 // The PNG of the gauge's picture, named after its module.
@@ -93,7 +93,8 @@ function fitZoom(view) {
     const { low } = state.limits.zoom;
     const high = state.layout.zoom ?? state.limits.zoom.high;
     const { width, height } = boardSize();
-    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - captionHeight;
+    // The board has a caption bar's room above and below it.
+    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - 2 * captionHeight;
     let fit = low;
     for (let candidate = low; candidate <= high; ++candidate)
         if (width * candidate <= roomWidth && height * candidate <= roomHeight) fit = candidate;
@@ -107,16 +108,17 @@ export function startPanel(root, detailsRoot, send) {
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
     const overlayBox = element("input", { type: "checkbox", id: "overlay" });
     const toolbar = element("div", { className: "toolbar" },
-        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
+        element("button", { textContent: "−", id: "zoom-out", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
-        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
+        element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
         element("label", {}, overlayBox, " mouse areas (m)"),
         element("label", {}, "click flags ", flagsField),
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
-    board.style.marginTop = `${captionHeight}px`;
+    board.style.margin = `${captionHeight}px 0`;
+    board.style.setProperty("--caption-height", `${captionHeight}px`);
     const boardView = element("div", { className: "board-view" }, board);
     const details = element("div", { className: "gauge-details" });
     toolbar.append(...startLayout(board, { send, zoom: () => zoom }));
@@ -251,7 +253,7 @@ export function startPanel(root, detailsRoot, send) {
         view.title.textContent = [label, gauge.status].join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
-        view.placeError.textContent = drawsNothing.has(gauge.status) ? gauge.error : "";
+        view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
         view.canvas.title = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
         draw(index);
@@ -270,7 +272,9 @@ export function startPanel(root, detailsRoot, send) {
         const scale = zoom * ratio;
         if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
         if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);
-        const context = canvas.getContext("2d");
+        // One context for the canvas's life; a resize resets its settings, set here each time.
+        view.context ??= canvas.getContext("2d");
+        const context = view.context;
         context.imageSmoothingEnabled = false;
         context.fillStyle = "#000";
         context.fillRect(0, 0, canvas.width, canvas.height);

@@ -16,6 +16,10 @@ export const Report = Object.freeze({
     elements: "elements",
 });
 
+// A gauge's statuses that say why it does not run; its "error" gives the detail.
+const failedStatuses = Object.freeze(["not found", "not loaded", "hung", "crashed"]);
+export const hasFailed = (gauge) => failedStatuses.includes(gauge?.status);
+
 // To the engine ("do").
 export const Request = Object.freeze({
     set: (token, value) => ({ do: "set", token, value }),
