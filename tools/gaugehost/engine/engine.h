@@ -184,6 +184,11 @@ private:
     void sendFeed();
     std::string feedMessage() const;
 
+    // The element inspector (engine_inspect.cpp).
+    void inspect(const Request& request);
+    void sendInspect(int index);
+    void forwardElements(int index, boost::json::object report);
+
     // The report (report.cpp).
     boost::json::object layoutRecord() const;
     boost::json::value flightRecord() const;
@@ -197,6 +202,7 @@ private:
     std::mutex linesLock_;                      // outlives the children's reader threads
     std::vector<ChildLine> lines_;              // read from the children, not yet received
     std::vector<GaugeRun> runs_;
+    std::set<int> inspected_;                   // gauges a page inspects: their children report their elements
     VariableStore store_;
     std::vector<boost::json::object> pendingLog_;
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries

@@ -24,6 +24,7 @@ void Engine::launch(int index) {
         fail(index, failure->status, failure->error);
         return;
     }
+    if (inspected_.count(index)) sendInspect(index);
     log(index, "start " + run.module());
     sendGauge(index);
 }
@@ -137,6 +138,9 @@ void Engine::received(int index, const boost::json::object& received) {
         break;
     case ChildReport::refused:
         log(index, "gaugehost defect: the module's process refused " + message->request + ": " + message->error);
+        break;
+    case ChildReport::elements:
+        forwardElements(index, message->elements);
         break;
     }
 }

@@ -20,7 +20,7 @@ const std::map<PageRequest, Engine::Handler> Engine::handlers{
     {PageRequest::unlink, &Engine::unlink},      {PageRequest::restart, &Engine::restart},
     {PageRequest::reload, &Engine::reloadByHand}, {PageRequest::stop, &Engine::stopByHand},
     {PageRequest::playback, &Engine::playback},  {PageRequest::take, &Engine::take},
-    {PageRequest::save, &Engine::save},
+    {PageRequest::save, &Engine::save},          {PageRequest::inspect, &Engine::inspect},
 };
 
 void Engine::handle(const std::string& text) {

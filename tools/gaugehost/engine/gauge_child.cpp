@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "element_report.h"
 #include "core/base/host_error.h"
 #include "core/run/child_channel.h"
 #include "core/run/child_section.h"
@@ -121,8 +122,11 @@ public:
         const std::vector<AxisValues> values = session_.evaluate();
         LARGE_INTEGER composeStarted;
         QueryPerformanceCounter(&composeStarted);
-        Frame frame = session_.scene().compose(values);
+        Coverage coverage;
+        Frame frame = session_.scene().compose(values, inspector_.on() ? &coverage : nullptr);
         timings["compose"].add(microsecondsSince(composeStarted));
+        if (inspector_.on())
+            if (auto report = inspector_.after(session_, values, coverage)) say(*report);
         ++frames_;
 
         if (frame.pixels != lastPixels_) {
@@ -175,6 +179,8 @@ public:
         say(message);
     }
 
+    void inspect(bool on) { inspector_.inspect(on); }
+
     void kill() {
         session_.kill();
         say({{"is", "killed"}, {"calls", newCalls()}});
@@ -192,6 +198,7 @@ private:
     GaugeSession session_;
     std::unique_ptr<ChildSection> section_;
     bool given_ = false;
+    ElementReport inspector_;
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames
@@ -280,6 +287,8 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
                 if (kind == "click") {
                     child->click(int(request.at("x").to_number<double>()), int(request.at("y").to_number<double>()),
                                  request["flags"]);
+                } else if (kind == "inspect") {
+                    child->inspect(request.at("on").as_bool());
                 } else if (kind == "kill") {
                     child->kill();
                     return 0;

@@ -140,6 +140,13 @@ std::optional<ChildMessage> decodeChild(const json::object& message) {
             decoded.request = json::serialize(field(message, "request"));
             decoded.error = text(message, "error");
             break;
+        case ChildReport::elements:
+            array(message, "elements");
+            if (!field(message, "owners").is_null()) array(message, "owners");
+            integer(message, "width");
+            integer(message, "height");
+            decoded.elements = message;
+            break;
         }
         return decoded;
     } catch (const std::exception&) {

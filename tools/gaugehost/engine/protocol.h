@@ -16,6 +16,7 @@
 // Engine -> module child:
 //   {"do":"click", "x":X, "y":Y, "flags":F|null}     hit-test and call the area's handler
 //                                                    (null: the area's own flags word)
+//   {"do":"inspect", "on":BOOL}                      start or stop the "elements" reports
 //   {"do":"kill"}                                    onKill, then the child ends
 //
 // Module child -> engine. The child draws its frames at the host's rate on a
@@ -32,6 +33,19 @@
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
+//   {"is":"elements", "width", "height", "elements":[ELEMENT...], "owners":[RUN...]|null}
+//        while inspected: after the first frame, then when it changes, four a
+//        second at most. ELEMENT is {"index", "depth", "name":"element 0x2000 (Slider)",
+//        "at":"module+0x225C", "kind", "id", "position":[x,y], "imageFlags",
+//        "bitmap":{"id","width","height"}, "window":{"id","width","height"}|null
+//        (the bitmap at id + 3 of a moving image or sprite), "box":[x,y,w,h]
+//        (what its picture, or its window, covers this frame), "axes":[{"axis":"x"|"y"|"third",
+//        "token", "value" (the binding's, as stored), "callback":"module+0x1180"|null,
+//        "returned":VALUE|null}...]}, numbers that are not finite as "inf", "-inf"
+//        or "nan"; RUN is element index (-1: no element, the pixel transparent)
+//        then count, row by row, the counts adding up to width x height: the
+//        element that drew each pixel, the topmost; null beyond
+//        ElementReport::mostRuns runs
 //   {"is":"clicked", "x", "y", "area":INDEX|-1, "error"?, "calls":[CALL...], "areas":[AREA...]}
 //        "error": why the area's handler was not called
 //   {"is":"killed", "calls":[CALL...]}
@@ -47,6 +61,8 @@
 //   {"do":"restart", "gauge":G}    a fresh start: the variables it read go back to their starting values
 //   {"do":"reload", "gauge":G}     onKill, then started again from its file, the variables kept
 //   {"do":"stop"}
+//   {"do":"inspect", "gauge":G, "on":BOOL}    the gauge's element reports on or off (for
+//        the children it is started in later too); the last page to ask decides
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; refused without a flight
@@ -94,6 +110,7 @@
 //        feed's time of the line the gauges were last given, the packets dropped by reason
 //   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
 //        on connecting and after a save: the layout as opened or last saved
+//   {"is":"elements", "gauge":G, ...}   the child's element report, while the gauge is inspected
 //   {"is":"stopped"}                           the engine is ending
 //   binary: one or more frames, each u8 gauge, u8 0, u16 width, u16 height
 //        (little-endian), u16 0, then width x height RGBA pixels: the gauge's
@@ -126,10 +143,10 @@ inline ChildCommand gaugeChild(const std::string& program, const std::string& mo
 }
 
 // The messages of each wire, named as the table above names them.
-enum class ChildRequest { click, kill };
-enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung, refused };
-enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save };
-enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped };
+enum class ChildRequest { click, kill, inspect };
+enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung, refused, elements };
+enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save, inspect };
+enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped, elements };
 // A gauge's status, as GAUGE's "status" words it.
 enum class GaugeStatus { starting, running, reloading, notFound, notLoaded, hung, crashed, stopped };
 
@@ -138,23 +155,24 @@ template <class Kind>
 struct Names;
 template <>
 struct Names<ChildRequest> {
-    static constexpr std::array<std::string_view, 2> words{"click", "kill"};
+    static constexpr std::array<std::string_view, 3> words{"click", "kill", "inspect"};
 };
 template <>
 struct Names<ChildReport> {
-    static constexpr std::array<std::string_view, 8> words{"ready", "frame",   "clicked", "killed",
-                                                            "failed", "crashed", "hung",    "refused"};
+    static constexpr std::array<std::string_view, 9> words{"ready",   "frame", "clicked", "killed",  "failed",
+                                                            "crashed", "hung",  "refused", "elements"};
 };
 template <>
 struct Names<PageRequest> {
-    static constexpr std::array<std::string_view, 11> words{"set",     "pin",     "click", "link",
+    static constexpr std::array<std::string_view, 12> words{"set",     "pin",     "click", "link",
                                                              "unlink",  "restart", "reload", "stop",
-                                                             "playback", "take",   "save"};
+                                                             "playback", "take",   "save",  "inspect"};
 };
 template <>
 struct Names<PageReport> {
-    static constexpr std::array<std::string_view, 10> words{"hello", "gauge",    "variables", "links", "log",
-                                                             "timing", "playback", "feed",      "layout", "stopped"};
+    static constexpr std::array<std::string_view, 11> words{"hello", "gauge",    "variables", "links", "log",
+                                                             "timing", "playback", "feed",      "layout", "stopped",
+                                                             "elements"};
 };
 template <>
 struct Names<GaugeStatus> {
@@ -210,6 +228,7 @@ struct ChildMessage {
     int x = 0, y = 0, area = -1;                // clicked
     std::string error;                          // failed, crashed, hung, refused; clicked (when its handler was not called)
     std::string request;                        // refused: the request, as it came
+    boost::json::object elements;               // elements: the report whole, as the pages are given it
 };
 
 // None when the message is not one the table above names, or a field of it is not what it says.

@@ -10,6 +10,7 @@ import { startTiming } from "./timing.js";
 import { startFlight } from "./flight.js";
 import { startFeed } from "./feed.js";
 import { startStopped } from "./stopped.js";
+import { startInspector } from "./inspector.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -52,3 +53,4 @@ startTiming(timing);
 startFlight(document.getElementById("flight"), send);
 startFeed(document.getElementById("feed"));
 startStopped();
+startInspector(send);

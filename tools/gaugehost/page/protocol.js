@@ -13,6 +13,7 @@ export const Report = Object.freeze({
     playback: "playback",
     layout: "layout",
     feed: "feed",
+    elements: "elements",
 });
 
 // A gauge's statuses that say why it does not run; its "error" gives the detail.
@@ -32,6 +33,7 @@ export const Request = Object.freeze({
     playback: (fields) => ({ do: "playback", ...fields }),
     take: (token, taken) => ({ do: "take", token, taken }),
     save: (zoom, places) => ({ do: "save", zoom, places }),
+    inspect: (gauge, on) => ({ do: "inspect", gauge, on }),
 });
 
 // A binary message: one or more frames, each u8 gauge, u8 0, u16 width,

@@ -19,6 +19,7 @@ export const state = {
     layout: { file: null, zoom: null, places: [] },   // as opened or last saved
     feed: null,             // the engine's feed record; null: no feed
     limits: null,           // the engine's { zoom: { low, high }, place, gap }
+    elements: [],           // index -> the newest element report of a gauge inspected
 };
 
 const listeners = new Map();
@@ -79,6 +80,10 @@ export function applyReport(message) {
         case Report.layout:
             state.layout = message;
             changed("layout");
+            break;
+        case Report.elements:
+            state.elements[message.gauge] = message;
+            changed("elements", message.gauge);
             break;
         case Report.stopped:
             state.stopped = true;

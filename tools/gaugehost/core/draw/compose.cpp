@@ -77,7 +77,12 @@ Placement Scene::place(std::size_t index, const AxisValues& values) const {
     return at;
 }
 
-void drawOver(Frame& frame, const Picture& picture, int x, int y) {
+panel::Box Scene::drawnBox(std::size_t index, const Placement& at) const {
+    const Picture& shown = pictures_[index].hasWindow ? pictures_[index].window : pictures_[index].image;
+    return {at.x, at.y, shown.width, shown.height};
+}
+
+void drawOver(Frame& frame, const Picture& picture, int x, int y, Coverage* coverage, std::size_t element) {
     // In 64 bits: a module may place an element anywhere a 32-bit word can say.
     using Wide = std::int64_t;
     const int left = int(std::clamp<Wide>(-Wide(x), 0, picture.width)), top = int(std::clamp<Wide>(-Wide(y), 0, picture.height));
@@ -86,21 +91,24 @@ void drawOver(Frame& frame, const Picture& picture, int x, int y) {
     for (int row = top; row < bottom; ++row)
         for (int column = left; column < right; ++column) {
             const Rgba& pixel = picture.at(column, row);
-            if (pixel.a) frame.at(x + column, y + row) = pixel;
+            if (!pixel.a) continue;
+            frame.at(x + column, y + row) = pixel;
+            if (coverage) coverage->mark(x + column, y + row, element);
         }
 }
 
-Frame Scene::compose(const std::vector<AxisValues>& values) const {
+Frame Scene::compose(const std::vector<AxisValues>& values, Coverage* coverage) const {
     Frame frame(width(), height(), Rgba{0, 0, 0, 0});
+    if (coverage) *coverage = Coverage(width(), height());
     for (std::size_t index = 0; index < elements_.size(); ++index) {
         const Placement at = place(index, values[index]);
         const Picture& image = pictures_[index].image;
         if (!pictures_[index].hasWindow) {
-            drawOver(frame, image, at.x, at.y);
+            drawOver(frame, image, at.x, at.y, coverage, index);
             continue;
         }
         const Picture& window = pictures_[index].window;
-        drawOver(frame, window, at.x, at.y);
+        drawOver(frame, window, at.x, at.y, coverage, index);
         const bool wraps = elements_[index]->kind == ElementKind::Sprite;
         for (int row = 0; row < window.height; ++row) {
             const int frameRow = at.y + row;
@@ -116,7 +124,9 @@ Frame Scene::compose(const std::vector<AxisValues>& values) const {
                     continue;
                 }
                 const Rgba& pixel = image.at(imageColumn, imageRow);
-                if (pixel.a) frame.at(frameColumn, frameRow) = pixel;
+                if (!pixel.a) continue;
+                frame.at(frameColumn, frameRow) = pixel;
+                if (coverage) coverage->mark(frameColumn, frameRow, index);
             }
         }
     }

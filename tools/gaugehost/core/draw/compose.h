@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/draw/bitmap.h"
+#include "core/draw/coverage.h"
 #include "core/host/element_tree.h"
 
 namespace gaugehost {
@@ -31,9 +32,10 @@ struct Frame {
     const Rgba& at(int column, int row) const { return pixels[std::size_t(row) * width + column]; }
 };
 
-// The value each moving axis draws by: its callback's result, or the binding's value.
+// The value each moving axis draws by: its callback's result, or the binding's
+// value. A sprite's third axis is kept too, though it places nothing.
 struct AxisValues {
-    double x = 0, y = 0;
+    double x = 0, y = 0, third = 0;
 };
 
 // Where an element is drawn: its picture's top-left corner on the frame
@@ -54,7 +56,16 @@ public:
     int height() const { return background().height; }
 
     Placement place(std::size_t element, const AxisValues& values) const;
-    Frame compose(const std::vector<AxisValues>& values) const;
+    // The rectangle the element's picture occupies at `at`: its image's,
+    // or its window's for moving images and sprites.
+    panel::Box drawnBox(std::size_t element, const Placement& at) const;
+    const Picture& image(std::size_t element) const { return pictures_[element].image; }
+    // The window bitmap of a moving image or sprite; null for the other kinds.
+    const Picture* window(std::size_t element) const {
+        return pictures_[element].hasWindow ? &pictures_[element].window : nullptr;
+    }
+    // With `coverage`, also which element drew each pixel (sized to the frame here).
+    Frame compose(const std::vector<AxisValues>& values, Coverage* coverage = nullptr) const;
 
 private:
     struct Pictures {
@@ -69,7 +80,8 @@ private:
 };
 
 // Draws `picture` with its top-left corner at (x, y): pixels that are not
-// transparent replace the frame's, clipped to the frame.
-void drawOver(Frame& frame, const Picture& picture, int x, int y);
+// transparent replace the frame's, clipped to the frame; with `coverage`,
+// each pixel drawn is marked as `element`'s.
+void drawOver(Frame& frame, const Picture& picture, int x, int y, Coverage* coverage = nullptr, std::size_t element = 0);
 
 }  // namespace gaugehost

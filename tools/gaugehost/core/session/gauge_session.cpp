@@ -107,6 +107,7 @@ std::vector<AxisValues> GaugeSession::evaluate() {
         const double value = evaluateAxis(axis, services_);
         if (axis.name == std::string_view("x")) values[axis.index].x = value;
         if (axis.name == std::string_view("y")) values[axis.index].y = value;
+        if (axis.name == std::string_view("third")) values[axis.index].third = value;
     }
     return values;
 }

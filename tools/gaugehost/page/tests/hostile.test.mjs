@@ -109,6 +109,8 @@ describe("hostile requests to serve", () => {
             ['{"do":"click","gauge":0,"x":1,"y":1,"flags":-1}', /"flags" must be a whole number 0 to 4294967295/],
             ['{"do":"click","gauge":2,"x":1,"y":1}', /"gauge" must be a whole number 0 to 1/],
             ['{"do":"restart","gauge":1e999}', /"gauge" must be a whole number/],
+            ['{"do":"inspect","gauge":2,"on":true}', /"gauge" must be a whole number 0 to 1/],
+            ['{"do":"inspect","gauge":0,"on":1}', /"on" must be true or false/],
             ['[1,2]', /not a JSON object/],
             ['not json', /not JSON/],
             ['{"do":5}', /without "do"/],
