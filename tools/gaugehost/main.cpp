@@ -20,6 +20,7 @@
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 #include "core/check/check_run.h"
+#include "core/host/host_services.h"
 #include "core/inputs/arguments.h"
 #include "core/run/guard.h"
 #include "core/run/supervisor.h"
@@ -70,6 +71,15 @@ void reportCrash(const Crash& crash, const std::string& step) {
 void reportOverrun(const std::string& step, double seconds) {
     std::fprintf(stderr, "gaugehost: %s\n", overrunMessage(step, seconds).c_str());
     std::fflush(stderr);
+}
+
+// The call can never return safely: its argument count is unknown.
+[[noreturn]] void reportUnserved(int slot) {
+    const std::string step = guard::current();
+    std::fprintf(stderr, "gaugehost: %s calls service slot %d, which the host does not serve\n",
+                 step.empty() ? "the module" : step.c_str(), slot);
+    std::fflush(stderr);
+    std::_Exit(3);
 }
 
 struct Command {
@@ -188,6 +198,7 @@ int main() {
         supervisor::attach();
         // A command with a child per module runs no module code itself: nothing to watch.
         guard::install(reportCrash, reportOverrun, command->childPerModule ? 0 : 10);
+        HostServices::unserved = reportUnserved;
         const int status = command->run(words);
         supervisor::finished();
         return status;

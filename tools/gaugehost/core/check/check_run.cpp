@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/base/host_error.h"
+#include "core/check/check_rules.h"
 #include "core/host/host_services.h"
 #include "core/image/pe_file.h"
 #include "core/inputs/arguments.h"
@@ -26,8 +27,12 @@ constexpr double startupSeconds = 20;
 
 // A finding line's fields, tab-separated: rule, record, offset (hex or empty), message.
 std::string findingLine(const Finding& finding) {
-    return "finding " + finding.check + "\t" + finding.record + "\t" +
+    return "finding " + std::string(ruleName(finding.check)) + "\t" + finding.record + "\t" +
            (finding.offset ? hex(*finding.offset) : std::string()) + "\t" + finding.message;
+}
+
+Finding unreadable(const std::string& text) {
+    return {RuleId::Defect, "gaugehost defect: a child's finding cannot be read: " + text};
 }
 
 Finding parseFinding(const std::string& text) {
@@ -35,12 +40,14 @@ Finding parseFinding(const std::string& text) {
     std::size_t from = 0;
     for (int i = 0; i < 3; ++i) {
         const std::size_t tab = text.find('\t', from);
-        if (tab == std::string::npos) return {"defect", "gaugehost defect: a child's finding cannot be read: " + text};
+        if (tab == std::string::npos) return unreadable(text);
         fields[i] = text.substr(from, tab - from);
         from = tab + 1;
     }
     fields[3] = text.substr(from);
-    Finding finding{fields[0], fields[3], fields[1], std::nullopt};
+    const Rule* rule = ruleNamed(fields[0]);
+    if (!rule) return unreadable(text);
+    Finding finding{rule->id, fields[3], fields[1], std::nullopt};
     if (!fields[2].empty()) finding.offset = std::uint32_t(std::strtoul(fields[2].c_str(), nullptr, 16));
     return finding;
 }
@@ -59,22 +66,22 @@ ModuleReport readChild(const std::string& path, const std::vector<std::string>& 
         } else if (kind == "finding") {
             report.findings.push_back(parseFinding(rest));
         } else if (kind == "defect") {
-            report.findings.push_back({"defect", "gaugehost defect: " + rest + " after " + step +
+            report.findings.push_back({RuleId::Defect, "gaugehost defect: " + rest + " after " + step +
                                                      "; a fault of the tool, not of the module"});
             ended = true;
         } else if (kind == "crash") {
-            report.findings.push_back({"crash", step + " crashed: " + rest, step});
+            report.findings.push_back({RuleId::Crash, step + " crashed: " + rest, step});
             ended = true;
         } else if (kind == "done" || kind == "stopped") {
             ended = true;
         } else if (!line.empty()) {
-            report.findings.push_back({"load", line});
+            report.findings.push_back({RuleId::Load, line});
         }
     }
     if (hung) {
-        report.findings.push_back({"hang", overrunMessage(step, timeout), step});
+        report.findings.push_back({RuleId::Hang, overrunMessage(step, timeout), step});
     } else if (!ended) {
-        report.findings.push_back({"crash", step + " ended the process without a report, exit status " + hex(exitCode), step});
+        report.findings.push_back({RuleId::Crash, step + " ended the process without a report, exit status " + hex(exitCode), step});
     }
     return report;
 }
@@ -90,7 +97,7 @@ ModuleReport runChild(const std::string& self, const std::string& path, double t
         const bool hung = child.runToEnd(timeout, startupSeconds);
         return readChild(path, lines, hung, child.exitCode(), timeout);
     } catch (const HostError&) {
-        return {path, {{"load", "cannot start a child process"}}};
+        return {path, {{RuleId::Load, "cannot start a child process"}}};
     }
 }
 
@@ -108,7 +115,7 @@ std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, do
     for (const std::string& path : paths) {
         const PeFile file(path);
         reports.push_back({path, {}});
-        if (!file.faults().empty()) reports.back().findings.push_back({"file", file.faults().front()});
+        if (!file.faults().empty()) reports.back().findings.push_back({RuleId::File, file.faults().front()});
     }
     const std::string self = ownProgramPath();
     std::atomic<std::size_t> next{0};
@@ -130,10 +137,10 @@ int checkModuleChild(const std::string& path) {
         nullptr, 0);
     guard::onDefect([](const Crash& crash, const std::string&) { say("defect " + describe(crash)); });
     guard::onBreach([](const std::string& step, const std::string& breach) {
-        say(findingLine({"convention", step + " " + breach}));
+        say(findingLine({RuleId::Convention, step + " " + breach}));
     });
     HostServices::unserved = [](int slot) {
-        say(findingLine({"lifecycle", guard::current() + " calls service slot " + std::to_string(slot) +
+        say(findingLine({RuleId::Lifecycle, guard::current() + " calls service slot " + std::to_string(slot) +
                                           ", which the host does not serve"}));
         say("stopped");
         std::_Exit(1);
