@@ -25,6 +25,7 @@ const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 describe("gaugehost serve: reload and report", () => {
     let scratch, module, reportPath, original, serve, browser, page;
     const frames = [];      // gauge 0's frames as they reach the page: { at, pixels }
+    const frameWaiters = new Set();     // each told of every frame that comes
 
     before(async () => {
         scratch = await mkdtemp(path.join(tmpdir(), "gaugehost-reload-"));
@@ -40,7 +41,9 @@ describe("gaugehost serve: reload and report", () => {
         await network.send("Network.enable");
         network.on("Network.webSocketFrameReceived", ({ response }) => {
             const bytes = Buffer.from(response.payloadData, "base64");
-            if (response.opcode === 2 && bytes[0] === 0) frames.push({ at: Date.now(), pixels: sha256(bytes) });
+            if (response.opcode !== 2 || bytes[0] !== 0) return;
+            frames.push({ at: Date.now(), pixels: sha256(bytes) });
+            for (const waiter of [...frameWaiters]) waiter();
         });
         await page.goto(serve.address.href);
         await status("running");
@@ -72,14 +75,21 @@ describe("gaugehost serve: reload and report", () => {
     };
 
     // The next frame of gauge 0 that reaches the page after `since`.
-    const frameAfter = async (since) => {
-        for (let tries = 0; tries < 300; ++tries) {
+    const frameAfter = (since) => new Promise((resolve, reject) => {
+        const look = () => {
             const frame = frames.find((frame) => frame.at > since);
-            if (frame) return frame.pixels;
-            await new Promise((resolve) => setTimeout(resolve, 20));
-        }
-        throw new Error("no frame came");
-    };
+            if (!frame) return false;
+            frameWaiters.delete(look);
+            clearTimeout(timer);
+            resolve(frame.pixels);
+            return true;
+        };
+        const timer = setTimeout(() => {
+            frameWaiters.delete(look);
+            reject(new Error("no frame came"));
+        }, 6000);
+        if (!look()) frameWaiters.add(look);
+    });
 
     let atStart, atSpeed;   // the speed tape's frames at the starting value and at 1234
 
