@@ -25,12 +25,14 @@ async function openPage(browser, serve) {
     return page;
 }
 
-// A second socket of the page's own origin: sends each text as it is, waits
-// `settleMs`, and resolves to every text message it was sent, parsed (a
-// number JSON cannot carry fails the parse).
-// With `until`, the messages are taken until one holds that text (then
-// `settleMs` more), or for 30 s at most.
-const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until) => {
+// A second socket of the page's own origin: sends each text as it is, then
+// a request the engine refuses as no such request, and resolves to every
+// text message it was sent until that refusal, parsed (a number JSON
+// cannot carry fails the parse): the engine answers its requests in order.
+// With `until`, the messages are taken until one holds that text, then
+// `settleMs` more, or for 30 s at most.
+const sentinel = "end of the test's requests";
+const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until, sentinel) => {
     const url = new URL("socket", location.href);
     url.protocol = "ws:";
     const socket = new WebSocket(url);
@@ -40,15 +42,19 @@ const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (t
     socket.addEventListener("message", (event) => {
         if (typeof event.data !== "string") return;
         received.push(event.data);
-        if (until && event.data.includes(until)) seen();
+        if (event.data.includes(until || sentinel)) seen();
     });
     await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
     for (const text of texts) socket.send(text);
-    if (until) await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
-    await new Promise((resolve) => setTimeout(resolve, settleMs));
+    if (!until) socket.send(JSON.stringify({ do: sentinel }));
+    await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
+    if (until) await new Promise((resolve) => setTimeout(resolve, settleMs));
     socket.close();
     return received;
-}, texts, settleMs, until).then((received) => received.map((text) => JSON.parse(text)));
+}, texts, settleMs, until, sentinel).then((received) => received.map((text) => JSON.parse(text))
+    .map((message) => message.is === "log"
+        ? { ...message, entries: message.entries.filter((entry) => !entry.text.includes(sentinel)) } : message)
+    .filter((message) => message.is !== "log" || message.entries.length));
 
 const refusals = (messages) => messages.filter((message) => message.is === "log")
     .flatMap((message) => message.entries.map((entry) => entry.text)).filter((text) => text.startsWith("refused"));
