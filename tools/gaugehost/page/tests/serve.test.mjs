@@ -48,13 +48,15 @@ async function openPage(browser, serve, gauges) {
 }
 
 describe("gaugehost serve", () => {
-    let serve, browser, downloads, downloadFolder;
+    let serve, stoppable, browser, downloads, downloadFolder;
     let context, page, messages;
 
     before(async () => {
         await mkdir(path.join(projectRoot, scratch), { recursive: true });
-        serve = await startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]);
-        browser = await startBrowser();
+        // Stop's engine of its own starts beside the one the others share.
+        [serve, stoppable, browser] = await Promise.all([
+            startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]),
+            startServe([distModule("VE3q3.MORLA.gau")]), startBrowser()]);
         downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
         downloads = await browser.target().createCDPSession();
     });
@@ -62,6 +64,7 @@ describe("gaugehost serve", () => {
     after(async () => {
         await browser?.close();
         await serve?.stop();
+        await stoppable?.stop();
     });
 
     beforeEach(async () => {
@@ -240,24 +243,19 @@ describe("gaugehost serve", () => {
         assert.equal(response.status(), 403);
         assert.equal(response.headers()["content-length"], "0");
     });
-});
 
-describe("gaugehost serve's Stop", () => {
-    test("ends every gauge with onKill and the engine exits 0", async () => {
-        const serve = await startServe([distModule("VE3q3.MORLA.gau")]);
-        const browser = await startBrowser();
+    test("Stop ends every gauge with onKill and the engine exits 0", async () => {
+        const { context, page, messages } = await openPage(browser, stoppable, 1);
         try {
-            const { page, messages } = await openPage(browser, serve, 1);
             await page.click("#stop");
             await messages.waitFor((message) => message.is === "stopped");
             const flapLog = messages.seen.filter((message) => message.is === "log")
                 .flatMap((message) => message.entries).filter((entry) => entry.gauge === 0).map((entry) => entry.text);
             assert.match(flapLog.at(-2), /^unregisterMouseRects 0x/);
             assert.match(flapLog.at(-1), /^killElements 0x/);
-            assert.equal(await serve.ended, 0);
+            assert.equal(await stoppable.ended, 0);
         } finally {
-            await browser.close();
-            await serve.stop();
+            await context.close();
         }
     });
 });
