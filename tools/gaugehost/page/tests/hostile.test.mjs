@@ -8,7 +8,8 @@ import { lstat, mkdir, readFile, readlink, readdir, rm, symlink, writeFile } fro
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, projectRoot, startBrowser,
+         startServe } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -183,18 +184,17 @@ describe("hostile requests to serve", () => {
     });
 
     test("the page still connects, and gets frames and variables", async () => {
-        const fresh = await openPage(browser, serve);
-        await allRunning(fresh, gauges.length);
-        await fresh.waitForFunction(() => document.querySelectorAll(".variable").length > 0, { timeout: 10000 });
+        const fresh = await browser.newPage();
+        await fresh.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+        const messages = await engineMessages(fresh);
+        await fresh.goto(serve.address.href);
+        await allSettled(messages, gauges.length, (status) => status === "running");
+        assert.ok(await fresh.$$eval(".variable", (rows) => rows.length) > 0, "the variables are shown");
         // Every gauge's canvas shows a drawn frame once its first frame has come.
-        await fresh.waitForFunction((count) => {
-            const canvases = [...document.querySelectorAll("canvas[data-gauge]")];
-            return canvases.length === count && canvases.every((canvas) => {
-                if (!canvas.width) return false;
-                const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-                return data.some((byte, i) => i % 4 !== 3 && byte !== 0);
-            });
-        }, { timeout: 10000 }, gauges.length);
+        for (let gauge = 0; gauge < gauges.length; ++gauge) await messages.waitFor(isFrameOf(gauge), { what: `gauge ${gauge}'s frame` });
+        const drawn = await fresh.$$eval("canvas[data-gauge]", (canvases) => canvases.map((canvas) => canvas.width > 0 &&
+            canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.some((byte, i) => i % 4 !== 3 && byte !== 0)));
+        assert.deepEqual(drawn, Array(gauges.length).fill(true));
         await fresh.close();
     });
 });
