@@ -18,6 +18,7 @@
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
+#include "core/host/host_services.h"
 #include "core/run/guard.h"
 #include "core/run/supervisor.h"
 
@@ -37,6 +38,15 @@ void reportCrash(const Crash& crash, const std::string& step) {
 void reportOverrun(const std::string& step, double seconds) {
     std::fprintf(stderr, "gaugehost: %s\n", overrunMessage(step, seconds).c_str());
     std::fflush(stderr);
+}
+
+// The call can never return safely: its argument count is unknown.
+[[noreturn]] void reportUnserved(int slot) {
+    const std::string step = guard::current();
+    std::fprintf(stderr, "gaugehost: %s calls service slot %d, which the host does not serve\n",
+                 step.empty() ? "the module" : step.c_str(), slot);
+    std::fflush(stderr);
+    std::_Exit(3);
 }
 
 bool asksForHelp(const Words& words) {
@@ -92,6 +102,7 @@ int main() {
         supervisor::attach();
         // A command with a child per module runs no module code itself: nothing to watch.
         guard::install(reportCrash, reportOverrun, command->runs == Runs::Supervised ? stepLimitSeconds : 0);
+        HostServices::unserved = reportUnserved;
         const int status = command->run(arguments);
         supervisor::finished();
         return status;

@@ -25,13 +25,12 @@ namespace {
 constexpr int jsonSchema = 2;
 
 Severity severityOf(const Finding& finding) {
-    const Rule* rule = findRule(finding.check);
-    return rule ? rule->severity : Severity::Fault;
+    return ruleOf(finding.check).severity;
 }
 
 // The rules --rules names, comma-separated; all of them when absent.
-std::set<std::string> selectedRules(const Arguments& arguments) {
-    std::set<std::string> selected;
+std::set<RuleId> selectedRules(const Arguments& arguments) {
+    std::set<RuleId> selected;
     const auto text = arguments.value("--rules");
     if (!text) {
         for (const Rule& rule : checkRules()) selected.insert(rule.id);
@@ -39,8 +38,10 @@ std::set<std::string> selectedRules(const Arguments& arguments) {
     }
     std::vector<std::string> unknown;
     for (const std::string& id : commaSeparated(*text)) {
-        if (!findRule(id)) unknown.push_back(userText(id));
-        selected.insert(id);
+        if (const Rule* rule = ruleNamed(id))
+            selected.insert(rule->id);
+        else
+            unknown.push_back(userText(id));
     }
     if (!unknown.empty())
         throw HostError("--rules: unknown rule" + std::string(unknown.size() == 1 ? " " : "s ") + someOf(unknown) +
@@ -72,7 +73,7 @@ void printJson(const std::vector<ModuleReport>& reports) {
             json::object location{{"module", report.path}};
             if (!finding.record.empty()) location["record"] = finding.record;
             if (finding.offset) location["offset"] = *finding.offset;
-            findings.push_back(json::object{{"rule", finding.check},
+            findings.push_back(json::object{{"rule", ruleName(finding.check)},
                                             {"severity", severityName(severityOf(finding))},
                                             {"message", finding.message},
                                             {"location", std::move(location)}});
@@ -104,7 +105,7 @@ void printText(const std::vector<ModuleReport>& reports) {
         clean += !counts.faults;
         for (const Finding& finding : report.findings)
             std::printf("%s\n", oneLine(report.path + ": " + (severityOf(finding) == Severity::Note ? "note: " : "") +
-                                        finding.message + " [" + finding.check + "]")
+                                        finding.message + " [" + ruleName(finding.check) + "]")
                                     .c_str());
     }
     std::printf("checked %zu module%s: %zu clean, %zu with findings (%zu finding%s", reports.size(),
@@ -117,11 +118,11 @@ void printText(const std::vector<ModuleReport>& reports) {
 
 int runCheck(const Arguments& arguments) {
     if (arguments.flag("--list-rules")) {
-        for (const Rule& rule : checkRules()) std::printf("%-15s %-5s %s\n", rule.id, severityName(rule.severity), rule.summary);
+        for (const Rule& rule : checkRules()) std::printf("%-15s %-5s %s\n", rule.name, severityName(rule.severity), rule.summary);
         return 0;
     }
     if (arguments.positional.empty()) throw UsageError("no module given");
-    const std::set<std::string> selected = selectedRules(arguments);
+    const std::set<RuleId> selected = selectedRules(arguments);
     std::vector<ModuleReport> reports = checkModules(arguments.positional, *arguments.real("--timeout"));
     for (ModuleReport& report : reports)
         std::erase_if(report.findings, [&](const Finding& finding) { return !selected.count(finding.check); });
@@ -132,7 +133,7 @@ int runCheck(const Arguments& arguments) {
     // A child that met a defect of gaugehost's own ends the run as the tool's own failure.
     for (const ModuleReport& report : reports)
         for (const Finding& finding : report.findings)
-            if (finding.check == "defect") return defectStatus;
+            if (finding.check == RuleId::Defect) return defectStatus;
     for (const ModuleReport& report : reports)
         if (tally(report).faults) return 1;
     return 0;

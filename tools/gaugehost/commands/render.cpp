@@ -4,13 +4,13 @@
 
 #include "axes.h"
 #include "commands.h"
+#include "hotspots_option.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/draw/png_file.h"
 #include "core/draw/sheet.h"
 #include "core/inputs/layout.h"
 #include "core/session/gauge_session.h"
-#include "core/session/hotspots.h"
 #include "core/session/panel_frame.h"
 #include "options.h"
 
@@ -59,7 +59,7 @@ int runRender(const Arguments& arguments) {
     session.start();
     warnUnread(session, settingTokens(arguments));
     Frame frame = enlarge(session.frame(), scale);
-    if (arguments.flag("--hotspots")) Hotspots(session).draw(frame, scale);
+    if (const auto hotspots = hotspotsOption(arguments, session)) hotspots->draw(frame, scale);
     writePng(frame, output);
     return 0;
 }

@@ -1,11 +1,11 @@
 // sweep: a contact sheet of renders across one variable's range.
 #include "axes.h"
 #include "commands.h"
+#include "hotspots_option.h"
 #include "core/base/host_error.h"
 #include "core/draw/png_file.h"
 #include "core/draw/sheet.h"
 #include "core/session/gauge_session.h"
-#include "core/session/hotspots.h"
 #include "options.h"
 
 namespace gaugehost {
@@ -56,8 +56,7 @@ int runSweep(const Arguments& arguments) {
     std::vector<panel::u32> tokens = settingTokens(arguments);
     tokens.push_back(token);
     warnUnread(session, tokens);
-    const std::optional<Hotspots> hotspots =
-        arguments.flag("--hotspots") ? std::optional<Hotspots>(session) : std::nullopt;
+    const std::optional<Hotspots> hotspots = hotspotsOption(arguments, session);
     for (std::size_t i = 0; i < values.size(); ++i) {
         session.services().variables[token] = values[i];
         guarded("onUpdate", session.gauge().routines.onUpdate);

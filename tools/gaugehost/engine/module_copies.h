@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace gaugehost {
@@ -51,7 +52,7 @@ public:
     void remove(const std::string& path);
 
 private:
-    std::string folder_;                // made on the first copy
+    std::filesystem::path folder_;      // made on the first copy
     void* lock_ = nullptr;              // the folder's lock file, held open
     int made_ = 0;
 };

@@ -75,6 +75,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         {{"render", folder + "\\sixty_four.gau", "-o", png}, 2, "a 64-bit (x86-64) DLL; the host loads only 32-bit modules"},
         {{"inspect", fixturePath("no_exports")}, 2, "does not export ImportTable and Linkage by name: not a gauge module"},
         {{"render", "vel" + clearScreen + ".gau", "-o", png}, 2, "vel\\x1B[2J.gau: no such file"},
+        {{"render", folder, "-o", png}, 2, "a folder, not a module file"},
+        {{"render", "Z:\\dev\\zero", "-o", png}, 2, "Z:\\dev\\zero: larger than a module file may be (64 MB)"},
         // variables and their values
         {{"render", velmira, "--set", "61", "-o", png}, 2, "malformed --set \"61\""},
         {{"render", velmira, "--set", "speed=250", "-o", png}, 2, "--set VAR \"speed\" is not a whole number"},

@@ -1,6 +1,7 @@
 // gaugehost killed from Linux (SIGKILL of its Wine process, as a test runner
 // or a closed terminal ends it) takes the children it started with it: each
 // is in a job that ends it when its parent's handle to the job closes.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { copyFile, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -58,7 +59,9 @@ after(async () => {
 // command lines hold: check's and serve's run a hidden command per module,
 // the supervised render's child the user's own command. The module never
 // returns from onUpdate, so the children are at work when the parent is
-// killed; render's child gives up on it after 10 s, so they have 5 s to go.
+// killed. A child that gives up on it by itself (render's after 10 s) says
+// so on the standard error it shares with its parent; one the kill ends
+// says nothing, so the stream must close empty once the children are gone.
 const cases = [
     ["check", () => ["--timeout", "60"], "__check-module"],
     ["serve", () => ["--timeout", "60"], "__serve-module"],
@@ -71,8 +74,12 @@ for (const [command, options, marker] of cases) {
         const module = path.join(scratch, `kill-${command}-${process.pid}.gau`);
         await copyFile(path.join(GAUGEHOST_FIXTURES, "hanging_update.gau"), module);
         const parent = spawn(WINE_RUN, [WINE_PREFIX, GAUGEHOST_EXE, command, ...options(), path.relative(PROJECT_ROOT, module)],
-                             { cwd: PROJECT_ROOT, stdio: "ignore" });
+                             { cwd: PROJECT_ROOT, stdio: ["ignore", "ignore", "pipe"] });
         const ended = new Promise((resolve) => parent.on("exit", resolve));
+        let said = "";
+        parent.stderr.on("data", (chunk) => { said += chunk; });
+        // Closed once no process holds it: the parent and every child have ended.
+        const closed = new Promise((resolve) => parent.stderr.on("close", resolve));
         const children = async () =>
             (await processesWith(marker, path.basename(module))).filter((child) => child.pid !== parent.pid);
 
@@ -86,5 +93,7 @@ for (const [command, options, marker] of cases) {
         await ended;
         await waitFor(`end of ${command}'s children`, 5, async () => (await children()).length === 0);
         t.diagnostic(`${started.length} child(ren) gone ${Date.now() - killed} ms after the kill`);
+        await closed;
+        assert.equal(said, "", `what ${command}'s children said after the kill: they ended by themselves`);
     });
 }

@@ -59,12 +59,15 @@ TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
         const char* name;
         std::function<void(ModuleBytes&)> change;
         const char* words;      // part of the reason, to show which rule caught it
+        const char* rule;       // the rule check files it under
     } cases[] = {
-        {"linkage_outside", [](ModuleBytes& m) { m.exportAddress("Linkage") |= 0x10000000; }, "export Linkage lies at 0x"},
-        {"resource_outside", [](ModuleBytes& m) { m.firstResource().OffsetToData = 0x7FFFFF00; }, "does not lie in the file's sections"},
+        {"linkage_outside", [](ModuleBytes& m) { m.exportAddress("Linkage") |= 0x10000000; }, "export Linkage lies at 0x", "file"},
+        {"resource_outside", [](ModuleBytes& m) { m.firstResource().OffsetToData = 0x7FFFFF00; },
+         "does not lie in the file's sections", "file"},
         {"records_unreadable", [](ModuleBytes& m) { m.section(".data").Characteristics = IMAGE_SCN_CNT_INITIALIZED_DATA; },
-         "does not lie whole in a readable section"},
-        {"image_too_large", [](ModuleBytes& m) { m.nt().OptionalHeader.SizeOfImage = 0x40000000; }, "the host maps at most 64 MiB"},
+         "does not lie whole in a readable section", "exports"},
+        {"image_too_large", [](ModuleBytes& m) { m.nt().OptionalHeader.SizeOfImage = 0x40000000; }, "the host maps at most 64 MiB",
+         "file"},
     };
     const std::string folder = scratchFolder();
     for (const auto& c : cases) {
@@ -82,7 +85,7 @@ TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
 
         const ProgramRun check = runGaugehost({"check", path});
         EXPECT_EQ(check.exitCode, 1) << c.name;
-        EXPECT_NE(check.out.find(path + ": " + reason + " ["), std::string::npos) << c.name << ": " << reason << "\nin:\n" << check.out;
+        EXPECT_NE(check.out.find(path + ": " + reason + " [" + c.rule + "]"), std::string::npos) << c.name << ": " << reason << "\nin:\n" << check.out;
     }
 }
 

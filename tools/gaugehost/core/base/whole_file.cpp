@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
@@ -45,20 +44,25 @@ std::string sizeInWords(std::size_t bytes) {
 }
 
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what) {
-    const std::filesystem::path file = pathOf(path);
+    const std::filesystem::path name = pathOf(path);
     std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw HostError(shownPath(path) + ": a folder, not a " + what + " file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw HostError(shownPath(path) + (std::filesystem::exists(file, error) ? ": cannot be opened" : ": no such file"));
+    if (std::filesystem::is_directory(name, error)) throw HostError(shownPath(path) + ": a folder, not a " + what + " file");
+    // Shared for writing and deleting too: a build may be replacing the file as it is read.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw HostError(shownPath(path) + (std::filesystem::exists(name, error) ? ": cannot be opened" : ": no such file"));
     std::string bytes;
     char chunk[1 << 16];
-    while (in && bytes.size() <= limit) {
-        in.read(chunk, std::streamsize(std::min(sizeof chunk, limit + 1 - bytes.size())));
-        bytes.append(chunk, std::size_t(in.gcount()));
-    }
+    DWORD count = 0;
+    bool read = true;
+    while (bytes.size() <= limit &&
+           (read = ReadFile(file, chunk, DWORD(std::min(sizeof chunk, limit + 1 - bytes.size())), &count, nullptr)) && count)
+        bytes.append(chunk, count);
+    CloseHandle(file);
     if (bytes.size() > limit)
         throw HostError(shownPath(path) + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
-    if (in.bad()) throw HostError(shownPath(path) + ": cannot be read");
+    if (!read) throw HostError(shownPath(path) + ": cannot be read");
     return bytes;
 }
 

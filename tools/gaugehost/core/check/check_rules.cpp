@@ -2,38 +2,55 @@
 
 namespace gaugehost {
 
-const std::vector<Rule>& checkRules() {
-    using enum Severity;
-    static const std::vector<Rule> rules = {
-        {"file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read"},
-        {"load", Fault, "the Windows loader maps the module and its DllMain succeeds"},
-        {"exports", Fault, "ImportTable and Linkage are exported by name, as ordinals 1 and 2, within the module"},
-        {"export-name", Note, "the export directory names the module as its file does"},
-        {"imports", Fault, "ImportTable asks for the panel services (0x0F) and ends in a zero pair within its section, "
-                           "in writable memory, every services word zero at load"},
-        {"import-service", Note, "every ImportTable entry before the zero pair asks for the panel services, once"},
-        {"linkage", Fault, "Linkage has moduleId 0x13 and lists gauge headers up to a zero word"},
-        {"header", Fault, "each gauge header has version 610 and a name that is a string of the module"},
-        {"routines", Fault, "every routine, value callback and handler lies in the module's code"},
-        {"memory", Fault, "every record the host writes lies in writable memory"},
-        {"tree", Fault, "the element tree is walkable within the module, each element reached once"},
-        {"bitmap", Fault, "each element's bitmaps exist, 8 bpp, 256 colours, uncompressed, inside the background"},
-        {"version", Fault, "the version block lies under resource id 1 and can be read"},
-        {"mouse", Fault, "the mouse table is Parent, Child entries, End, each box inside the background"},
-        {"mouse-overlap", Note, "no two Child boxes overlap (the first one hit wins)"},
-        {"lifecycle", Fault, "each routine, callback and handler calls the services the host expects, in order"},
-        {"callbacks", Fault, "each value callback returns a finite value"},
-        {"convention", Fault, "each routine pops its arguments and keeps ebx, esi, edi and ebp"},
-        {"crash", Fault, "no module code crashes"},
-        {"hang", Fault, "every call into the module returns within the timeout"},
-        {"defect", Fault, "gaugehost itself did not fail while checking (a fault of the tool)"},
-    };
-    return rules;
-}
+namespace {
 
-const Rule* findRule(const std::string& id) {
-    for (const Rule& rule : checkRules())
-        if (id == rule.id) return &rule;
+using enum Severity;
+using enum RuleId;
+
+// In the enum's order, so that a rule's entry is found by its id.
+constexpr Rule rules[] = {
+    {File, "file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read"},
+    {Load, "load", Fault, "the Windows loader maps the module and its DllMain succeeds"},
+    {Exports, "exports", Fault, "ImportTable and Linkage are exported by name, as ordinals 1 and 2, within the module"},
+    {ExportName, "export-name", Note, "the export directory names the module as its file does"},
+    {Imports, "imports", Fault, "ImportTable asks for the panel services (0x0F) and ends in a zero pair within its section, "
+                                "in writable memory, every services word zero at load"},
+    {ImportService, "import-service", Note, "every ImportTable entry before the zero pair asks for the panel services, once"},
+    {Linkage, "linkage", Fault, "Linkage has moduleId 0x13 and lists gauge headers up to a zero word"},
+    {Header, "header", Fault, "each gauge header has version 610 and a name that is a string of the module"},
+    {Routines, "routines", Fault, "every routine, value callback and handler lies in the module's code"},
+    {Memory, "memory", Fault, "every record the host writes lies in writable memory"},
+    {Tree, "tree", Fault, "the element tree is walkable within the module, each element reached once"},
+    {Bitmap, "bitmap", Fault, "each element's bitmaps exist, 8 bpp, 256 colours, uncompressed, inside the background"},
+    {Version, "version", Fault, "the version block lies under resource id 1 and can be read"},
+    {Mouse, "mouse", Fault, "the mouse table is Parent, Child entries, End, each box inside the background"},
+    {MouseOverlap, "mouse-overlap", Note, "no two Child boxes overlap (the first one hit wins)"},
+    {Lifecycle, "lifecycle", Fault, "each routine, callback and handler calls the services the host expects, in order"},
+    {Callbacks, "callbacks", Fault, "each value callback returns a finite value"},
+    {Convention, "convention", Fault, "each routine pops its arguments and keeps ebx, esi, edi and ebp"},
+    {Crash, "crash", Fault, "no module code crashes"},
+    {Hang, "hang", Fault, "every call into the module returns within the timeout"},
+    {Defect, "defect", Fault, "gaugehost itself did not fail while checking (a fault of the tool)"},
+};
+
+constexpr bool inEnumOrder() {
+    for (std::size_t i = 0; i < std::size(rules); ++i)
+        if (rules[i].id != RuleId(i)) return false;
+    return std::size(rules) == std::size_t(Defect) + 1;
+}
+static_assert(inEnumOrder(), "every rule has one entry, in the enum's order");
+
+}  // namespace
+
+std::span<const Rule> checkRules() { return rules; }
+
+const Rule& ruleOf(RuleId id) { return rules[std::size_t(id)]; }
+
+const char* ruleName(RuleId id) { return ruleOf(id).name; }
+
+const Rule* ruleNamed(std::string_view name) {
+    for (const Rule& rule : rules)
+        if (name == rule.name) return &rule;
     return nullptr;
 }
 

@@ -1,25 +1,30 @@
-// The rules `check` applies, each with a stable id that reports and --rules
-// name it by. A fault makes a module unclean; a note does not: it points at
-// something that still loads and runs but may surprise a reader.
+// The rules `check` applies, each with a stable name that reports and
+// --rules give it. A fault makes a module unclean; a note does not: it
+// points at something that still loads and runs but may surprise a reader.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
+
+#include "core/base/rule_id.h"
 
 namespace gaugehost {
 
 enum class Severity { Fault, Note };
 
 struct Rule {
-    const char* id;
+    RuleId id;
+    const char* name;
     Severity severity;
     const char* summary;
 };
 
-// In the order `check --list-rules` prints them.
-const std::vector<Rule>& checkRules();
-// The rule of `id`, or null.
-const Rule* findRule(const std::string& id);
+// Every rule, in the order `check --list-rules` prints them.
+std::span<const Rule> checkRules();
+const Rule& ruleOf(RuleId id);
+const char* ruleName(RuleId id);
+// The rule called `name`, or null.
+const Rule* ruleNamed(std::string_view name);
 const char* severityName(Severity severity);
 
 }  // namespace gaugehost

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/base/host_error.h"
+#include "core/check/check_rules.h"
 #include "core/host/host_services.h"
 #include "core/image/pe_file.h"
 #include "core/inputs/arguments.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr double startupSeconds = 20;
 
 json::object findingMessage(const Finding& finding) {
-    return {{"is", "finding"}, {"rule", finding.check}, {"record", finding.record},
+    return {{"is", "finding"}, {"rule", ruleName(finding.check)}, {"record", finding.record},
             {"offset", finding.offset ? json::value(*finding.offset) : json::value(nullptr)},
             {"message", finding.message}};
 }
@@ -36,8 +37,11 @@ std::string text(const json::object& message, const char* field) {
     return value && value->is_string() ? std::string(value->as_string()) : std::string();
 }
 
-Finding findingOf(const json::object& message) {
-    Finding finding{text(message, "rule"), text(message, "message"), text(message, "record"), std::nullopt};
+// A finding as the child sent it; none when its rule is not one of check's.
+std::optional<Finding> findingOf(const json::object& message) {
+    const Rule* rule = ruleNamed(text(message, "rule"));
+    if (!rule) return std::nullopt;
+    Finding finding{rule->id, text(message, "message"), text(message, "record"), std::nullopt};
     const json::value* offset = message.if_contains("offset");
     if (offset && offset->is_number()) finding.offset = offset->to_number<std::uint32_t>();
     return finding;
@@ -55,12 +59,15 @@ public:
             step_ = text(message, "step");
         } else if (kind == "finding") {
             try {
-                report_.findings.push_back(findingOf(message));
+                if (const std::optional<Finding> finding = findingOf(message))
+                    report_.findings.push_back(*finding);
+                else
+                    defect("a finding of no rule check knows: " + json::serialize(message));
             } catch (const std::exception&) {
                 defect("a finding whose offset is no address");
             }
         } else if (kind == "crashed") {
-            report_.findings.push_back({"crash", text(message, "error"), step_});
+            report_.findings.push_back({RuleId::Crash, text(message, "error"), step_});
             ended_ = true;
         } else if (kind == "defect") {
             defect(text(message, "error"));
@@ -73,23 +80,23 @@ public:
 
     void output(const std::string& line) {
         std::lock_guard<std::mutex> held(lock_);
-        if (!line.empty()) report_.findings.push_back({"load", line});
+        if (!line.empty()) report_.findings.push_back({RuleId::Load, line});
     }
 
     ModuleReport end(bool hung, DWORD exitCode, double timeout) {
         std::lock_guard<std::mutex> held(lock_);
         if (hung) {
-            report_.findings.push_back({"hang", overrunMessage(step_, timeout), step_});
+            report_.findings.push_back({RuleId::Hang, overrunMessage(step_, timeout), step_});
         } else if (!ended_) {
             report_.findings.push_back(
-                {"crash", step_ + " ended the process without a report, exit status " + hex(exitCode), step_});
+                {RuleId::Crash, step_ + " ended the process without a report, exit status " + hex(exitCode), step_});
         }
         return report_;
     }
 
 private:
     void defect(const std::string& what) {
-        report_.findings.push_back({"defect", "gaugehost defect: " + what + " after " + step_ +
+        report_.findings.push_back({RuleId::Defect, "gaugehost defect: " + what + " after " + step_ +
                                                   "; a fault of the tool, not of the module"});
         ended_ = true;
     }
@@ -108,7 +115,7 @@ ModuleReport runChild(const std::string& self, const std::string& path, double t
         const bool hung = child.runToEnd(timeout, startupSeconds);
         return report.end(hung, child.exitCode(), timeout);
     } catch (const HostError& error) {
-        return {path, {{"load", error.what()}}};
+        return {path, {{RuleId::Load, error.what()}}};
     }
 }
 
@@ -125,7 +132,7 @@ std::vector<ModuleReport> checkModules(const std::vector<std::string>& paths, do
     for (const std::string& path : paths) {
         const PeFile file(path);
         reports.push_back({path, {}});
-        if (!file.faults().empty()) reports.back().findings.push_back({"file", file.faults().front()});
+        if (!file.faults().empty()) reports.back().findings.push_back({RuleId::File, file.faults().front()});
     }
     const std::string self = ownProgramPath();
     std::atomic<std::size_t> next{0};
@@ -150,11 +157,11 @@ int checkModuleChild(const std::string& channelWord, const std::string& path) {
         nullptr, 0);
     guard::onDefect([](const Crash& crash, const std::string&) { say({{"is", "defect"}, {"error", describe(crash)}}); });
     guard::onBreach([](const std::string& step, const std::string& breach) {
-        say(findingMessage({"convention", step + " " + breach}));
+        say(findingMessage({RuleId::Convention, step + " " + breach}));
     });
     HostServices::unserved = [](int slot) {
-        say(findingMessage({"lifecycle", guard::current() + " calls service slot " + std::to_string(slot) +
-                                             ", which the host does not serve"}));
+        say(findingMessage({RuleId::Lifecycle, guard::current() + " calls service slot " + std::to_string(slot) +
+                                                   ", which the host does not serve"}));
         say({{"is", "stopped"}});
         std::_Exit(1);
     };

@@ -46,17 +46,17 @@ public:
         checkVersionBlock();
         std::string problem;
         ImportEntry* entry = servicesEntry(module_, &problem);
-        if (!entry) find("imports", problem, module_.importTable(), "ImportTable");
+        if (!entry) find(RuleId::Imports, problem, module_.importTable(), "ImportTable");
         checkImportEntries(module_.imports());
         const Linkage& linkage = *module_.linkage();
         checking("Linkage", &linkage);
         if (linkage.moduleId != moduleIdentifier)
-            find("linkage", "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13", &linkage, "Linkage");
+            find(RuleId::Linkage, "Linkage's moduleId is " + hex(linkage.moduleId) + "; the host expects 0x13", &linkage, "Linkage");
         expectCode(reinterpret_cast<const void*>(linkage.onModuleInit), "Linkage's onModuleInit");
         expectCode(reinterpret_cast<const void*>(linkage.onModuleDeinit), "Linkage's onModuleDeinit");
 
         GaugeList gauges = listGauges(module_);
-        for (const std::string& p : gauges.problems) find("linkage", p);
+        for (const std::string& p : gauges.problems) find(RuleId::Linkage, p);
         expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
                        "Linkage");
 
@@ -66,12 +66,12 @@ public:
 
 private:
     // A finding about `record` at `where`; by default about the record being checked now.
-    void find(const std::string& check, const std::string& message, const void* where = nullptr,
+    void find(RuleId rule, const std::string& message, const void* where = nullptr,
               const std::string& record = "") {
         if (record.empty()) where = where ? where : checking_.where;
         std::optional<std::uint32_t> offset;
         if (where && module_.inImage(where, 1)) offset = module_.rva(where);
-        report_({check, prefix_ + message, record.empty() ? checking_.record : record, offset});
+        report_({rule, prefix_ + message, record.empty() ? checking_.record : record, offset});
     }
 
     struct Location {
@@ -82,14 +82,14 @@ private:
 
     void expectWritable(const void* address, std::size_t size, const std::string& what) {
         if (!LoadedModule::writable(address, size))
-            find("memory", what + " lies in read-only memory; the host writes into its records");
+            find(RuleId::Memory, what + " lies in read-only memory; the host writes into its records");
     }
 
     void expectCode(const void* routine, const std::string& what) {
         if (!routine)
-            find("routines", what + " is NULL");
+            find(RuleId::Routines, what + " is NULL");
         else if (!module_.executable(routine))
-            find("routines", what + " (" + module_.describe(routine) + ") does not lie in the module's code");
+            find(RuleId::Routines, what + " (" + module_.describe(routine) + ") does not lie in the module's code");
     }
 
     void checkExports() {
@@ -97,7 +97,7 @@ private:
         for (const ExportEntry& entry : file.exports()) {
             const DWORD expected = entry.name == "ImportTable" ? 1 : entry.name == "Linkage" ? 2 : 0;
             if (expected && entry.ordinal != expected)
-                find("exports", entry.name + " is exported as ordinal " + std::to_string(entry.ordinal) +
+                find(RuleId::Exports, entry.name + " is exported as ordinal " + std::to_string(entry.ordinal) +
                                     "; the host expects ordinal " + std::to_string(expected),
                      nullptr, entry.name);
         }
@@ -108,7 +108,7 @@ private:
             return text;
         };
         if (lower(file.exportName()) != lower(base))
-            find("export-name", "the export directory names the module \"" + printable(file.exportName()) +
+            find(RuleId::ExportName, "the export directory names the module \"" + printable(file.exportName()) +
                                     "\", not \"" + printable(base) + "\" as its file does");
     }
 
@@ -139,15 +139,15 @@ private:
             if (entry.services) filled.add(entry, withService);
         }
         if (unknown.first)
-            find("import-service", unknown.named(" asks for a service", " ask for services") +
+            find(RuleId::ImportService, unknown.named(" asks for a service", " ask for services") +
                                        " that gaugehost does not know (the host serves 0x0F)",
                  unknown.first, "ImportTable");
         if (again.first)
-            find("import-service", again.named(" asks", " ask") + " again for the panel services; gaugehost fills entry " +
+            find(RuleId::ImportService, again.named(" asks", " ask") + " again for the panel services; gaugehost fills entry " +
                                        std::to_string(walk.services - walk.entries) + " only",
                  again.first, "ImportTable");
         if (filled.first)
-            find("imports", filled.named(" has", " have") +
+            find(RuleId::Imports, filled.named(" has", " have") +
                                 " a services word that is not zero at load, where the host expects zero (is the zero "
                                 "pair that ends the table missing?)",
                  filled.first, "ImportTable");
@@ -160,14 +160,14 @@ private:
         for (const ResourceEntry& entry : file.resources())
             if (entry.type == std::uintptr_t(RT_VERSION)) {
                 if (entry.named || entry.id != 1)
-                    find("version", "a version block lies under resource " + (entry.named ? entry.name : std::to_string(entry.id)) +
+                    find(RuleId::Version, "a version block lies under resource " + (entry.named ? entry.name : std::to_string(entry.id)) +
                                         "; the host reads the one under id 1");
                 else if (!found)
                     found = &entry;
             }
         if (!found) return;
         for (const std::string& problem : readVersionBlock(file.resourceBytes(*found)).problems)
-            find("version", problem, nullptr, "version block");
+            find(RuleId::Version, problem, nullptr, "version block");
     }
 
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
@@ -175,10 +175,10 @@ private:
         checking("the gauge header", &gauge);
         expectWritable(&gauge, sizeof gauge, "the gauge header");
         if (gauge.version != gaugeHeaderVersion)
-            find("header", "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
+            find(RuleId::Header, "the gauge header's version is " + std::to_string(gauge.version) + "; the host expects 610");
         std::string name;
         if (!module_.string(gauge.name, longestGaugeName, &name))
-            find("header", "the gauge's name is not a zero-terminated string of at most " + std::to_string(longestGaugeName) +
+            find(RuleId::Header, "the gauge's name is not a zero-terminated string of at most " + std::to_string(longestGaugeName) +
                                " bytes in the module", &gauge, "the gauge header");
         const GaugeRoutines& r = gauge.routines;
         const std::pair<const void*, const char*> routines[] = {
@@ -192,13 +192,13 @@ private:
         }
 
         tree_ = walkTree(module_, gauge);
-        for (const std::string& p : tree_.problems) find("tree", p);
+        for (const std::string& p : tree_.problems) find(RuleId::Tree, p);
         if (module_.inImage(gauge.elementList, sizeof(ElementList)))
             expectWritable(gauge.elementList, sizeof(ElementList), "the element list");
         checkElements(gauge);
 
         if (!entry) {
-            find("lifecycle", "the routines were not run: the host cannot write its services address");
+            find(RuleId::Lifecycle, "the routines were not run: the host cannot write its services address");
         } else if (routinesSound && !tree_.elements.empty()) {
             driveLifecycle(gauge, *entry);
         }
@@ -217,15 +217,15 @@ private:
                 expectWritable(header.children, (element.childCount + 1) * sizeof(ElementHeader*), "children list of " + name);
             if (header.failures)
                 expectWritable(header.failures, (element.failureCount + 1) * sizeof(FailureEntry), "failure list of " + name);
-            if (header.gauge != &gauge) find("tree", name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
+            if (header.gauge != &gauge) find(RuleId::Tree, name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
 
             auto bitmap = findBitmap(module_, int(header.resourceId));
             if (!bitmap) {
-                find("bitmap", name + ": no bitmap resource " + resourceIdText(header.resourceId));
+                find(RuleId::Bitmap, name + ": no bitmap resource " + resourceIdText(header.resourceId));
                 continue;
             }
             if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
-                find("bitmap", "bitmap " + resourceIdText(header.resourceId) + " " + problem);
+                find(RuleId::Bitmap, "bitmap " + resourceIdText(header.resourceId) + " " + problem);
                 continue;
             }
             const BITMAPINFOHEADER& info = bitmap->info();
@@ -239,24 +239,24 @@ private:
             const std::string windowId = resourceIdText(header.resourceId + windowBitmapOffset);
             int areaWidth = info.biWidth, areaHeight = info.biHeight;
             if (!windowed) {
-                if (window) find("bitmap", name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");
+                if (window) find(RuleId::Bitmap, name + " has a bitmap at id + 3 (" + windowId + "), which only moving images and sprites carry");
             } else if (!window) {
-                find("bitmap", name + " has no window bitmap at id + 3 (" + windowId + ")");
+                find(RuleId::Bitmap, name + " has no window bitmap at id + 3 (" + windowId + ")");
                 continue;
             } else if (std::string problem = bitmapProblem(*window); !problem.empty()) {
-                find("bitmap", "window bitmap " + windowId + " " + problem);
+                find(RuleId::Bitmap, "window bitmap " + windowId + " " + problem);
                 continue;
             } else {
                 areaWidth = window->info().biWidth;
                 areaHeight = window->info().biHeight;
                 if (areaWidth > info.biWidth || areaHeight > info.biHeight)
-                    find("bitmap", "window bitmap " + windowId + " (" + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                    find(RuleId::Bitmap, "window bitmap " + windowId + " (" + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
                                        ") is larger than the image it shows (" + std::to_string(info.biWidth) + " x " +
                                        std::to_string(info.biHeight) + ")");
             }
             if (element.depth > 0 && background &&
                 !inside(header.position.x, header.position.y, areaWidth, areaHeight, width, height))
-                find("bitmap", name + " at (" + std::to_string(header.position.x) + ", " + std::to_string(header.position.y) +
+                find(RuleId::Bitmap, name + " at (" + std::to_string(header.position.x) + ", " + std::to_string(header.position.y) +
                                    "), " + std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
                                    ", does not lie inside the background");
         }
@@ -276,24 +276,24 @@ private:
             if (call.slot == forward) {
                 ++forwards;
                 afterForward = true;
-                if (call.args != args) find("lifecycle", routine + " calls " + slotName(forward) + " with " + argsText(call.args) +
+                if (call.args != args) find(RuleId::Lifecycle, routine + " calls " + slotName(forward) + " with " + argsText(call.args) +
                                                              "; the host expects " + argsText(args));
             } else if (element) {
-                find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects only " + slotName(forward));
+                find(RuleId::Lifecycle, routine + " calls " + slotName(call.slot) + "; the host expects only " + slotName(forward));
             } else if (call.slot == InstallMouseRects || call.slot == RegisterMouseRects) {
                 if (routine != "onInstall")
-                    find("lifecycle", routine + " calls " + slotName(call.slot) + "; the host expects it only in onInstall");
+                    find(RuleId::Lifecycle, routine + " calls " + slotName(call.slot) + "; the host expects it only in onInstall");
                 else if (!afterForward)
-                    find("lifecycle", "onInstall calls " + std::string(slotName(call.slot)) + " before installElements");
+                    find(RuleId::Lifecycle, "onInstall calls " + std::string(slotName(call.slot)) + " before installElements");
             } else if (call.slot == UnregisterMouseRects) {
                 if (routine != "onKill")
-                    find("lifecycle", routine + " calls unregisterMouseRects; the host expects it only in onKill");
+                    find(RuleId::Lifecycle, routine + " calls unregisterMouseRects; the host expects it only in onKill");
                 else if (afterForward)
-                    find("lifecycle", "onKill calls unregisterMouseRects after killElements; the host expects it before");
+                    find(RuleId::Lifecycle, "onKill calls unregisterMouseRects after killElements; the host expects it before");
             }
         }
         if (forwards != 1)
-            find("lifecycle", routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
+            find(RuleId::Lifecycle, routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
                                   " times; the host expects it once");
     }
 
@@ -316,7 +316,7 @@ private:
         const int answered = guarded("onQuery", r.onQuery);
         expectCalls("onQuery", mark, QueryElements, {root});
         if (answered != services.queryAnswer)
-            find("lifecycle", "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
+            find(RuleId::Lifecycle, "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
                                   std::to_string(services.queryAnswer) + ")");
 
         mark = services.calls.size();
@@ -350,10 +350,10 @@ private:
                 if (services.calls[i].slot == UnregisterMouseRects) {
                     unregistered = true;
                     if (services.calls[i].args != std::vector<u32>{word(registered), header})
-                        find("lifecycle", "onKill unregisters " + argsText(services.calls[i].args) +
+                        find(RuleId::Lifecycle, "onKill unregisters " + argsText(services.calls[i].args) +
                                               ", not the table and header that onInstall registered");
                 }
-            if (!unregistered) find("lifecycle", "onKill leaves the mouse table registered");
+            if (!unregistered) find(RuleId::Lifecycle, "onKill leaves the mouse table registered");
         }
         entry.services = nullptr;
         services_ = nullptr;
@@ -368,40 +368,40 @@ private:
                 installed = c.args[0];
                 const u32 hostImage = word(&services_->hostImage) + 4;
                 if (c.args[1] != header || c.args[2] != hostImage)
-                    find("lifecycle", "onInstall calls installMouseRects with " + argsText(c.args) + "; the host expects (table, " +
+                    find(RuleId::Lifecycle, "onInstall calls installMouseRects with " + argsText(c.args) + "; the host expects (table, " +
                                           hex(header) + ", " + hex(hostImage) + ")");
             } else if (c.slot == RegisterMouseRects) {
                 registered = c.args[0];
                 if (!installed || c.args != std::vector<u32>{*installed, header})
-                    find("lifecycle", "onInstall registers " + argsText(c.args) + " without installing that table first");
+                    find(RuleId::Lifecycle, "onInstall registers " + argsText(c.args) + " without installing that table first");
             }
         }
-        if (installed && !registered) find("lifecycle", "onInstall installs a mouse table but does not register it");
+        if (installed && !registered) find(RuleId::Lifecycle, "onInstall installs a mouse table but does not register it");
         if (!installed) return;
 
         auto* table = reinterpret_cast<const MouseRect*>(*installed);
         MouseTable walk = walkMouseTable(module_, table);
-        for (const std::string& p : walk.problems) find("mouse", p);
+        for (const std::string& p : walk.problems) find(RuleId::Mouse, p);
         if (module_.inImage(table, walk.entries * sizeof(MouseRect)))
             expectWritable(table, walk.entries * sizeof(MouseRect), "the mouse table");
         for (const MouseArea& area : walk.areas) {
             const std::string name = "mouse area " + std::to_string(area.entry);
             checking(name, area.rect);
             if (!area.rect->handler)
-                find("mouse", name + " (a Child entry) has no handler");
+                find(RuleId::Mouse, name + " (a Child entry) has no handler");
             else if (!module_.executable(reinterpret_cast<const void*>(area.rect->handler)))
-                find("mouse", name + "'s handler " + module_.describe(reinterpret_cast<const void*>(area.rect->handler)) +
+                find(RuleId::Mouse, name + "'s handler " + module_.describe(reinterpret_cast<const void*>(area.rect->handler)) +
                                   " does not lie in the module's code");
             const Box& b = area.box;
             if (b.width <= 0 || b.height <= 0 || !inside(b.x, b.y, b.width, b.height, backgroundWidth_, backgroundHeight_))
-                find("mouse", name + " box (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
+                find(RuleId::Mouse, name + " box (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
                                   ", " + std::to_string(b.height) + ") does not lie inside the " + std::to_string(backgroundWidth_) +
                                   " x " + std::to_string(backgroundHeight_) + " background");
         }
         for (std::size_t i = 0; i < walk.areas.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
                 if (overlap(walk.areas[j].box, walk.areas[i].box))
-                    find("mouse-overlap", "mouse area " + std::to_string(walk.areas[i].entry) + " overlaps mouse area " +
+                    find(RuleId::MouseOverlap, "mouse area " + std::to_string(walk.areas[i].entry) + " overlaps mouse area " +
                                               std::to_string(walk.areas[j].entry) + ", which is hit first there",
                          walk.areas[i].rect, "mouse area " + std::to_string(walk.areas[i].entry));
         areas_ = walk.areas;
@@ -414,7 +414,7 @@ private:
         for (std::size_t i = from; i < services_->calls.size(); ++i) {
             const int slot = services_->calls[i].slot;
             const bool allowed = slot == RefreshVariable || (!callback && (slot == SendEvent || slot == PanelRequest));
-            if (!allowed) find("lifecycle", what + " calls " + slotName(slot));
+            if (!allowed) find(RuleId::Lifecycle, what + " calls " + slotName(slot));
         }
     }
 
@@ -422,7 +422,7 @@ private:
         if (!axis.callback) return;
         const std::string what = axis.step();
         if (!module_.executable(reinterpret_cast<const void*>(axis.callback))) {
-            find("routines", what + " " + module_.describe(reinterpret_cast<const void*>(axis.callback)) +
+            find(RuleId::Routines, what + " " + module_.describe(reinterpret_cast<const void*>(axis.callback)) +
                                  " does not lie in the module's code");
             return;
         }
@@ -430,7 +430,7 @@ private:
         const std::size_t mark = services_->calls.size();
         const double value = guarded(what, axis.callback, axis.binding);
         expectGaugeCalls(what, mark, true);
-        if (!std::isfinite(value)) find("callbacks", what + " returns " + std::to_string(value) + " for a value of 0");
+        if (!std::isfinite(value)) find(RuleId::Callbacks, what + " returns " + std::to_string(value) + " for a value of 0");
     }
 
     void driveCallbacks() {
@@ -439,7 +439,7 @@ private:
             if (services_->calls[i].slot == RefreshVariable) {
                 auto* binding = reinterpret_cast<const void*>(services_->calls[i].args[0]);
                 if (!module_.inImage(binding, sizeof(VariableBinding)))
-                    find("memory", "refreshVariable is given " + hex(services_->calls[i].args[0]) + ", not a binding of the module");
+                    find(RuleId::Memory, "refreshVariable is given " + hex(services_->calls[i].args[0]) + ", not a binding of the module");
                 else
                     expectWritable(binding, sizeof(VariableBinding), "the binding refreshed at " + module_.describe(binding));
             }
@@ -477,13 +477,13 @@ void validateModule(const std::string& path, const FindingSink& report) {
     std::unique_ptr<LoadedModule> module;
     try {
         PeFile file(path);
-        for (const std::string& fault : file.faults()) report({"file", fault});
+        for (const std::string& fault : file.faults()) report({RuleId::File, fault});
         if (!file.faults().empty()) return;
         module = std::make_unique<LoadedModule>(std::move(file));
     } catch (const HostError& error) {
-        const std::string text = message(error);
-        report({text.find("loader") != std::string::npos ? "load" : text.find("export") != std::string::npos ? "exports" : "file",
-                text});
+        // The loader's refusals name their rule; the file's own errors (no
+        // such file, no PE file) are breaches of the file rule.
+        report({error.rule().value_or(RuleId::File), message(error)});
         return;
     }
     Validation(*module, report).run();

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "core/base/rule_id.h"
+
 namespace gaugehost {
 
 struct Finding {
-    std::string check;                  // the id of its rule (check_rules.h)
+    RuleId check;                       // the rule it reports
     std::string message;
     std::string record;                 // the record it concerns: "Linkage", "element 0x2000", ...; or empty
     std::optional<std::uint32_t> offset;  // where in the module's image, when known

@@ -1,12 +1,10 @@
 #include "core/host/host_services.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "core/base/host_error.h"
 #include "core/run/gate.h"
-#include "core/run/guard.h"
 
 namespace gaugehost {
 
@@ -30,7 +28,7 @@ void fill(int(__stdcall*& field)(Args...)) {
 // can never return safely.
 template <int slot>
 void __stdcall trap() {
-    HostServices::unserved(slot);
+    if (HostServices::unserved) HostServices::unserved(slot);
     std::abort();
 }
 
@@ -39,17 +37,9 @@ void fillTraps(void** slots, std::index_sequence<n...>) {
     ((slots[n] = reinterpret_cast<void*>(&trap<int(first + n)>)), ...);
 }
 
-[[noreturn]] void reportUnserved(int slot) {
-    const std::string step = guard::current();
-    std::fprintf(stderr, "gaugehost: %s calls service slot %d, which the host does not serve\n",
-                 step.empty() ? "the module" : step.c_str(), slot);
-    std::fflush(stderr);
-    std::_Exit(3);
-}
-
 }  // namespace
 
-void (*HostServices::unserved)(int slot) = reportUnserved;
+void (*HostServices::unserved)(int slot) = nullptr;
 
 const char* slotName(int slot) {
     switch (slot) {

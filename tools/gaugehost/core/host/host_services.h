@@ -62,7 +62,9 @@ public:
     // alone, so that a broken module is reported rather than crashing the host).
     std::function<bool(const void*, std::size_t)> mayWrite;
 
-    // Called when the module calls a slot the host does not serve; must not return.
+    // Called when the module calls a slot the host does not serve, to report
+    // it and end the process: it must not return. Each program that runs
+    // module code sets it; unset, the process aborts.
     static void (*unserved)(int slot);
 
     int answer(int slot, std::vector<u32> args);

@@ -49,11 +49,12 @@ LoadedModule::LoadedModule(const std::string& path) : LoadedModule(PeFile(path))
 
 LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
     const std::string& path = file_.path();
-    if (!file_.faults().empty()) throw HostError(shownPath(path) + ": " + file_.faults().front());
+    if (!file_.faults().empty()) throw HostError(shownPath(path) + ": " + file_.faults().front(), RuleId::File);
     const ExportEntry* importTable = file_.findExport("ImportTable");
     const ExportEntry* linkage = file_.findExport("Linkage");
     if (!importTable || !linkage)
-        throw HostError(shownPath(path) + ": does not export ImportTable and Linkage by name: not a gauge module");
+        throw HostError(shownPath(path) + ": does not export ImportTable and Linkage by name: not a gauge module",
+                        RuleId::Exports);
 
     guard::step("loading the module");
     {
@@ -62,7 +63,7 @@ LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
     }
     const DWORD error = GetLastError();
     guard::idle();
-    if (!handle_) throw HostError(shownPath(path) + ": the Windows loader refuses it: " + refusal(error));
+    if (!handle_) throw HostError(shownPath(path) + ": the Windows loader refuses it: " + refusal(error), RuleId::Load);
 
     auto* base = reinterpret_cast<const BYTE*>(handle_);
     for (const SectionEntry& entry : file_.sections()) {
@@ -82,7 +83,8 @@ LoadedModule::LoadedModule(PeFile file) : file_(std::move(file)) {
             FreeLibrary(handle_);
         }
         throw HostError(shownPath(path) + ": the export " + outside + " (" + where +
-                        ") does not lie whole in a readable section of the module");
+                        ") does not lie whole in a readable section of the module",
+                        RuleId::Exports);
     }
     current = this;
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -15,8 +14,6 @@ namespace gaugehost {
 
 namespace {
 
-// No module comes near this; a larger file is no module the host would load.
-constexpr std::uint64_t largestFile = 64u << 20;
 constexpr std::size_t mostSections = 96;
 constexpr std::size_t longestName = 256;
 
@@ -41,22 +38,9 @@ std::string resourceString(const Bytes& tree, std::uint32_t offset) {
 
 std::string resourceIdText(std::uint32_t id) { return hex(id) + " (" + std::to_string(id) + ")"; }
 
-PeFile::PeFile(const std::string& path) : path_(path) {
-    const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(shownPath(path) + ": no such file");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw HostError(shownPath(path) + ": is a folder, not a module");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(wideOf(path).c_str(), L"rb"), std::fclose);
-    if (!file) throw HostError(shownPath(path) + ": cannot be read");
-    std::fseek(file.get(), 0, SEEK_END);
-    const long length = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
-    if (length < 0) throw HostError(shownPath(path) + ": cannot be read");
-    if (std::uint64_t(length) > largestFile)
-        throw HostError(shownPath(path) + ": " + size(length) + " long; no gauge module is larger than 64 MiB");
-    content_.resize(std::size_t(length));
-    if (std::fread(content_.data(), 1, content_.size(), file.get()) != content_.size())
-        throw HostError(shownPath(path) + ": cannot be read");
-    file_ = Bytes(content_.data(), content_.size());
+PeFile::PeFile(const std::string& path)
+    : path_(path), content_(std::make_shared<const std::string>(readWholeFile(path, largestModuleFile, "module"))) {
+    file_ = Bytes(reinterpret_cast<const std::uint8_t*>(content_->data()), content_->size());
 
     const auto dos = file_.read<IMAGE_DOS_HEADER>(0);
     if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) throw HostError(shownPath(path) + ": not a Windows DLL (no MZ signature)");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct ResourceEntry {
 // A resource id as every message reads it: "0x2000 (8192)".
 std::string resourceIdText(std::uint32_t id);
 
+// The largest module file read: no module comes near it, and a larger file
+// is no module the host would load.
+inline constexpr std::size_t largestModuleFile = 64u << 20;
 // The largest image the host maps for a module.
 inline constexpr std::uint32_t largestImage = 64u << 20;
 // The most resource entries a module may file: more is a damaged tree.
@@ -45,7 +49,8 @@ inline constexpr std::size_t mostResources = 4096;
 class PeFile {
 public:
     // Reads the file. Throws HostError when it does not exist, is a folder,
-    // cannot be read, or is no PE file at all (no MZ and PE signatures).
+    // cannot be read, is larger than any module (64 MB), or is no PE file at
+    // all (no MZ and PE signatures).
     explicit PeFile(const std::string& path);
 
     const std::string& path() const { return path_; }
@@ -75,7 +80,7 @@ private:
     void fault(const std::string& message) { faults_.push_back(message); }
 
     std::string path_;
-    std::vector<std::uint8_t> content_;
+    std::shared_ptr<const std::string> content_;    // where `file_` points, whatever copies or moves it
     Bytes file_;
     std::vector<std::string> faults_;
     std::uint32_t sizeOfImage_ = 0;

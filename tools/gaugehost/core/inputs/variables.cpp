@@ -8,6 +8,7 @@
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 #include "core/inputs/arguments.h"
+#include "gauges/VE3q3.MORLA/flap_events.h"
 
 namespace gaugehost {
 
@@ -26,15 +27,25 @@ std::string formatValue(double value) {
     return label == "-0" ? "0" : label;
 }
 
+namespace {
+
+// The flap selector's detents, as its own header gives them.
+std::vector<std::pair<double, std::string>> flapMarks() {
+    std::vector<std::pair<double, std::string>> marks;
+    for (const panel::FlapDetent& detent : panel::flapDetents) marks.emplace_back(detent.position, detent.label);
+    return marks;
+}
+
+}  // namespace
+
 const std::vector<VariableInfo>& knownVariables() {
     static const std::vector<VariableInfo> variables = {
         {.token = 2, .name = "ground height", .unit = "1/256 m", .otherFactor = 1.0 / 256, .otherUnit = "m",
          .low = 0, .high = 256000},
         {.token = 61, .name = "speed", .unit = "", .low = 0, .high = 3064},
         {.token = 73, .name = "height", .unit = "m", .otherFactor = 3.28084, .otherUnit = "ft", .low = 0, .high = 3000},
-        {.token = 329, .name = "flap handle", .unit = "", .low = 0, .high = 16383,
-         .marks = {{0, "RET"}, {2729, "5TO"}, {5459, "10A"}, {8189, "15A"}, {10919, "25A"}, {13649, "35A"},
-                   {16382, "50F"}}},
+        {.token = panel::flapHandleToken, .name = "flap handle", .unit = "", .low = 0, .high = 16383,
+         .marks = flapMarks()},
     };
     return variables;
 }
@@ -81,7 +92,7 @@ std::optional<VariableInfo> variableInfo(panel::u32 token) {
 }
 
 std::optional<EventInfo> eventInfo(panel::u32 event) {
-    static const EventInfo events[] = {{.event = 0x100A2, .variable = 329}};
+    static const EventInfo events[] = {{.event = panel::flapPositionEvent, .variable = panel::flapHandleToken}};
     for (const EventInfo& info : events)
         if (info.event == event) return info;
     return std::nullopt;

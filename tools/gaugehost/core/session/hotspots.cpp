@@ -1,8 +1,5 @@
 #include "core/session/hotspots.h"
 
-#include <cstdio>
-
-#include "core/base/user_text.h"
 #include "core/draw/sheet.h"
 #include "core/inputs/variables.h"
 
@@ -14,11 +11,8 @@ std::string markOf(const ServiceCall& call) {
     return event ? markOf(event->variable, call.args[1]) : "";
 }
 
-Hotspots::Hotspots(GaugeSession& session, bool sayWhenNone) {
+Hotspots::Hotspots(GaugeSession& session) {
     const MouseTable table = session.mouseTable();
-    if (table.areas.empty() && sayWhenNone)
-        std::fprintf(stderr, "gaugehost: %s has no mouse areas to outline\n",
-                     userPath(session.module().path()).c_str());
     if (table.parent) parent_ = table.parent->box;
     for (const MouseArea& area : table.areas) {
         boxes_.push_back(area.box);

@@ -19,11 +19,11 @@ std::string markOf(const ServiceCall& call);
 class Hotspots {
 public:
     // Calls each area's handler once, with the area's own flags, to learn
-    // what it sends; says on stderr when the module has no mouse areas, unless
-    // not `sayWhenNone`. Keeps copies of the boxes: it draws after the session
+    // what it sends. Keeps copies of the boxes: it draws after the session
     // has ended too.
-    explicit Hotspots(GaugeSession& session, bool sayWhenNone = true);
+    explicit Hotspots(GaugeSession& session);
     void draw(Frame& frame, int scale) const;
+    // True when the module has no mouse areas: there is nothing to outline.
     bool outlinesNothing() const { return boxes_.empty(); }
 
 private:

@@ -27,7 +27,7 @@ GaugeDrawing drawGauge(const std::string& path, const std::map<panel::u32, doubl
         session.services().variables = variables;
         session.start();
         drawing.frame = session.frame();
-        if (hotspots) drawing.hotspots.emplace(session, false);
+        if (hotspots) drawing.hotspots.emplace(session);
     } catch (const HostError& error) {
         failure = error.what();
         drawing.frame.reset();

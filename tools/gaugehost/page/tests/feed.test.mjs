@@ -8,6 +8,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import dgram from "node:dgram";
+import { watch } from "node:fs";
 import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -15,8 +16,8 @@ import { after, before, describe, test } from "node:test";
 import { readRecording } from "../../feed/recording.mjs";
 import { readProtocol } from "../../feed/protocol.mjs";
 import { flightOf } from "../../feed/to_flight.mjs";
-import { allRunning, differingPixels, distModule, projectRoot, runGaugehost, startBrowser, startServe,
-         untilSame } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, engineMessages, isVariable, projectRoot, runGaugehost, startBrowser,
+         startServe, untilFrame } from "./serve_support.mjs";
 
 const feedFolder = path.join(projectRoot, "tools/gaugehost/feed");
 const recording = readRecording(path.join(feedFolder, "tests/takeoff-phnl.recording"));
@@ -58,6 +59,30 @@ async function replay(port, from, to) {
     return Number(stretch.trimEnd().split("\n").pop().split("\t")[1].split(",")[0]);
 }
 
+// The text of `file` once `holds` it, read again at each change the file
+// system reports; rejects after `seconds`.
+function textOnce(file, holds, seconds = 5) {
+    return new Promise((resolve, reject) => {
+        let done = false;
+        const finish = (error, text) => {
+            if (done) return;
+            done = true;
+            clearTimeout(timer);
+            watcher.close();
+            if (error) reject(error);
+            else resolve(text);
+        };
+        const watcher = watch(file);
+        const timer = setTimeout(() => finish(new Error(`${file}: not as wanted within ${seconds} s`)), seconds * 1000);
+        const look = async () => {
+            const text = await readFile(file, "utf8").catch(() => "");
+            if (holds(text)) finish(null, text);
+        };
+        watcher.on("change", look);
+        look();
+    });
+}
+
 async function render(module, flight, at, name) {
     const output = path.join(scratch, name);
     const run = await runGaugehost(["render", module, "--flight", flight, "--at", String(at), "-o", output]);
@@ -66,14 +91,18 @@ async function render(module, flight, at, name) {
 }
 
 describe("a panel live on the recorded take-off", () => {
-    let serve, browser, page, port;
+    let serve, browser, page, messages, port;
     const flight = path.join(scratch, "takeoff.csv");
     const recorded = path.join(scratch, "recorded.csv");
     const feedTime = () => page.$eval("#feed", (section) => section.dataset.time);
     const dropped = () => page.$$eval("#feed dd[data-drop]", (counts) =>
         Object.fromEntries(counts.map((count) => [count.dataset.drop, Number(count.textContent)])));
     const value = (token) => page.$eval(`.variable[data-token="${token}"] .value`, (field) => Number(field.value));
-    const differing = (gauge, png) => untilSame(() => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
+    const differing = (gauge, png) =>
+        untilFrame(messages, gauge, () => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
+    // The first feed report from message `since` on that `matches`.
+    const reported = (matches, since, what, timeout = 10000) =>
+        messages.waitFor((message) => message.is === "feed" && matches(message), { since, timeout, what });
 
     before(async () => {
         await rm(path.join(projectRoot, scratch), { recursive: true, force: true });
@@ -84,8 +113,9 @@ describe("a panel live on the recorded take-off", () => {
         browser = await startBrowser();
         page = await browser.newPage();
         await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+        messages = await engineMessages(page);
         await page.goto(serve.address.href);
-        await allRunning(page, modules.length);
+        await allSettled(messages, modules.length, (status) => status === "running");
     });
 
     after(async () => {
@@ -98,36 +128,40 @@ describe("a panel live on the recorded take-off", () => {
         const fed = await page.$$eval(".variable[data-played='feed']", (rows) => rows.map((row) => Number(row.dataset.token)));
         assert.deepEqual(fed.sort((a, b) => a - b), [2, 61, 73, 329]);
         for (const [from, to] of stretches) {
+            const mark = messages.count;
             const last = await replay(port, from, to);
-            await page.waitForFunction((time) => document.querySelector("#feed").dataset.time === time, { timeout: 10000 },
-                                       String(last));
+            const atLast = await reported((feed) => feed.time === last, mark, `feed time ${last}`);
             for (const gauge of watched) {
                 const png = await render(modules[gauge], flight, last, `fed-${gauge}-${last}.png`);
                 assert.equal(await differing(gauge, png), 0, `gauge ${gauge} at feed time ${last}`);
             }
             // Silent for a second: stale, and the gauges keep their last values.
-            await page.waitForFunction(() => document.querySelector("#feed").dataset.stale === "true", { timeout: 5000 });
+            await reported((feed) => feed.stale, messages.seen.indexOf(atLast), "a stale feed", 5000);
             assert.equal(await feedTime(), String(last));
         }
     });
 
     test("a variable held by hand keeps its value while the rest follow the feed; the recording plays back to the frames shown", async () => {
+        let mark = messages.count;
         await page.click('.variable[data-token="329"] input.hand');
-        await page.waitForFunction(() => document.querySelector('.variable[data-token="329"]').dataset.played === "hand");
+        await messages.waitFor((message) => message.is === "playback" && message.taken.includes(329), { since: mark });
+        assert.equal(await page.$eval('.variable[data-token="329"]', (row) => row.dataset.played), "hand");
         await page.$eval('.variable[data-token="329"] .value', (field) => {
             field.value = "13649";
             field.dispatchEvent(new Event("change"));
         });
+        mark = messages.count;
         const last = await replay(port, 72, 90);
-        await page.waitForFunction((time) => document.querySelector("#feed").dataset.time === time, { timeout: 10000 },
-                                   String(last));
+        await reported((feed) => feed.time === last, mark, `feed time ${last}`);
         const line = recording.findLast(({ line }) => Number(line.split(",")[0]) === last).line.split(",").map(Number);
-        await page.waitForFunction((speed) => Number(document.querySelector('.variable[data-token="61"] .value').value) === speed,
-                                   { timeout: 5000 }, line[1]);
+        await messages.waitFor(isVariable(61, line[1]), { since: mark, timeout: 5000 });
         assert.equal(await value(329), 13649);
-        // Written out within a second of the wall clock.
-        await new Promise((resolve) => setTimeout(resolve, 1500));
-        const text = await readFile(path.join(projectRoot, recorded), "utf8");
+        // Written out within a second of the wall clock: the last row holds the fed speed and the flap held by hand.
+        const text = await textOnce(path.join(projectRoot, recorded), (text) => {
+            const rows = text.trimEnd().split("\n");
+            const columns = rows[0].split(","), row = rows.at(-1).split(",").map(Number);
+            return rows.length > 1 && row[columns.indexOf("61")] === line[1] && row[columns.indexOf("329")] === 13649;
+        });
         assert.match(text, /^time,2,61,73,329\n/);
         // The frame shown at the end, the flap held by hand, is the recording's at that time.
         for (const gauge of watched) {
@@ -157,36 +191,33 @@ describe("a panel live on the recorded take-off", () => {
         ];
         const before = await dropped();
         for (const [reason, packets, from] of cases) {
+            const mark = messages.count;
             await send(port, packets, from);
-            const counted = (count) => page.waitForFunction((reason, count) =>
-                Number(document.querySelector(`#feed dd[data-drop="${reason}"]`).textContent) === count,
-                { timeout: 5000 }, reason, count);
-            await counted(before[reason] + packets.length)
+            await reported((feed) => feed.dropped[reason] === before[reason] + packets.length, mark, reason, 5000)
                 .catch(async () => assert.fail(`${reason}: ${JSON.stringify(await dropped())}`));
         }
         // A flood: 10,000 good lines within about a second; beyond 1000 a second, spread out, they are dropped.
         const linesBefore = await page.$eval("#feed", (section) => Number(section.dataset.lines));
+        const flooding = messages.count;
         for (let batch = 0; batch < 100; ++batch) {
             await send(port, Array.from({ length: 100 }, (_, i) => good(600 + (batch * 100 + i) / 10000)));
             await new Promise((resolve) => setTimeout(resolve, 10));
         }
-        await page.waitForFunction(() => Number(document.querySelector('#feed dd[data-drop="flood"]').textContent) > 0,
-                                   { timeout: 5000 }).catch(async () => assert.fail(`no flood counted: ${
+        await reported((feed) => feed.dropped.flood > 0, flooding, "a flood", 5000).catch(async () => assert.fail(`no flood counted: ${
             await page.$eval("#feed", (section) => Number(section.dataset.lines)) - linesBefore} lines taken`));
         const after = await dropped();
         for (const [reason] of cases) assert.equal(after[reason], before[reason] + cases.find(([r]) => r === reason)[1].length);
-        // Once the flood is read and its second over, a good line is taken, and drawn.
-        const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-        const taken = async () => [await page.$eval("#feed", (section) => section.dataset.lines), (await dropped()).flood];
-        for (let seen = await taken(), tries = 0; tries < 20; ++tries) {
-            await sleep(1100);
-            const now = await taken();
-            if (now.join() === seen.join()) break;
-            seen = now;
-        }
+        // Once the flood is read and its second over (three feed reports, a
+        // second apart, count the same), a good line is taken, and drawn.
+        await messages.until((seen) => {
+            const reports = seen.slice(flooding).filter((message) => message.is === "feed").slice(-3);
+            return reports.length === 3 && reports.every((feed) =>
+                feed.lines === reports[0].lines && feed.dropped.flood === reports[0].dropped.flood);
+        }, { what: "the flood's end" });
         for (let tries = 0; tries < 10 && await feedTime() !== "700"; ++tries) {
+            const mark = messages.count;
             await send(port, [good(700)]);
-            await sleep(600);
+            await reported(() => true, mark, "a feed report");
         }
         assert.equal(await feedTime(), "700");
         assert.equal(await value(61), 123);

@@ -6,8 +6,8 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, showGauge, startBrowser, startServe,
-         untilSame } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, engineMessages, isLogOf, projectRoot, renderShown, runGaugehost,
+         showGauge, startBrowser, startServe, untilFrame, untilSame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flight = path.join("examples", "takeoff.csv");
@@ -15,19 +15,21 @@ const flight = path.join("examples", "takeoff.csv");
 // their own, and each still runs the other parts' hooks.
 const scratch = path.join("build", "page-tests", `flight-layout-${process.pid}`);
 
+// The engine's messages to each page opened here.
+const heard = new WeakMap();
+
 // A laptop's screen: the arranged layout fits it at the zoom it is saved with.
 async function openPage(browser, serve, count) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
+    const messages = await engineMessages(page);
+    heard.set(page, messages);
     await page.goto(serve.address.href);
-    await page.waitForFunction((count) =>
-        [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
-        { timeout: 30000 }, count);
+    await allSettled(messages, count);
     return page;
 }
 
-const logged = (page, text) => page.waitForFunction((text) =>
-    [...document.querySelectorAll("#log li .text")].some((item) => item.textContent === text), { timeout: 10000 }, text);
+const logged = (page, text) => heard.get(page).waitFor(isLogOf(text), { timeout: 10000, what: `log ${text}` });
 
 describe("a flight played in the page", () => {
     let serve, browser, page;
@@ -44,19 +46,22 @@ describe("a flight played in the page", () => {
         await serve?.stop();
     });
 
+    const playedTo = (matches, since) => heard.get(page).waitFor((message) => message.is === "playback" && matches(message),
+                                                               { since, timeout: 10000, what: "the flight's position" });
     const seek = async (seconds) => {
+        const mark = heard.get(page).count;
         await page.$eval("#flight-time", (slider, seconds) => {
             slider.value = String(seconds);
             slider.dispatchEvent(new Event("input"));
         }, seconds);
-        await page.waitForFunction((at) => document.querySelector("figure.view .command").textContent.includes(at),
-                                   {}, ` --at ${seconds} `);
+        await playedTo((playback) => playback.position === seconds, mark);
+        assert.ok((await page.$eval("figure.view .command", (code) => code.textContent)).includes(` --at ${seconds} `));
     };
 
     // The gauge pixels where the page shows another colour than the gauge's render command draws.
     const differingFromRender = async (gauge) => {
         const { png } = await renderShown(page, gauge, scratch);
-        return untilSame(() => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
+        return untilFrame(heard.get(page), gauge, () => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
     };
 
     test("each gauge at a flight time shows the pixels its render command draws", async () => {
@@ -85,12 +90,18 @@ describe("a flight played in the page", () => {
         await page.click(".variable[data-token='61'] input.hand");
         await page.waitForSelector(".variable[data-token='61'][data-played='flight']");
         await page.select("#flight-speed", "8");
+        const messages = heard.get(page);
+        let mark = messages.count;
         await page.click("#flight-play");
-        await page.waitForFunction(() => Number(document.getElementById("flight-time").value) > 102, { timeout: 10000 });
+        await playedTo((playback) => playback.playing && playback.position > 102, mark);
+        mark = messages.count;
         await page.click("#flight-play");
-        await page.waitForFunction(() => document.getElementById("flight-play").textContent === "Play");
+        await playedTo((playback) => !playback.playing, mark);
+        assert.equal(await page.$eval("#flight-play", (button) => button.textContent), "Play");
         const held = await page.$eval("#flight-time", (slider) => slider.value);
-        await new Promise((resolve) => setTimeout(resolve, 500));
+        // Half a second of the engine's clock: two of its timing reports.
+        const paused = messages.count;
+        await messages.until((seen) => seen.slice(paused).filter((message) => message.is === "timing").length >= 2);
         assert.equal(await page.$eval("#flight-time", (slider) => slider.value), held);
         assert.doesNotMatch(await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent), /--set 61=/);
     });

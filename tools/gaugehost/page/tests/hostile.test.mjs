@@ -8,7 +8,8 @@ import { lstat, mkdir, readFile, readlink, readdir, rm, symlink, writeFile } fro
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, projectRoot, startBrowser,
+         startServe } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -25,12 +26,14 @@ async function openPage(browser, serve) {
     return page;
 }
 
-// A second socket of the page's own origin: sends each text as it is, waits
-// `settleMs`, and resolves to every text message it was sent, parsed (a
-// number JSON cannot carry fails the parse).
-// With `until`, the messages are taken until one holds that text (then
-// `settleMs` more), or for 30 s at most.
-const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until) => {
+// A second socket of the page's own origin: sends each text as it is, then
+// a request the engine refuses as no such request, and resolves to every
+// text message it was sent until that refusal, parsed (a number JSON
+// cannot carry fails the parse): the engine answers its requests in order.
+// With `until`, the messages are taken until one holds that text, then
+// `settleMs` more, or for 30 s at most.
+const sentinel = "end of the test's requests";
+const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until, sentinel) => {
     const url = new URL("socket", location.href);
     url.protocol = "ws:";
     const socket = new WebSocket(url);
@@ -40,15 +43,19 @@ const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (t
     socket.addEventListener("message", (event) => {
         if (typeof event.data !== "string") return;
         received.push(event.data);
-        if (until && event.data.includes(until)) seen();
+        if (event.data.includes(until || sentinel)) seen();
     });
     await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
     for (const text of texts) socket.send(text);
-    if (until) await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
-    await new Promise((resolve) => setTimeout(resolve, settleMs));
+    if (!until) socket.send(JSON.stringify({ do: sentinel }));
+    await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
+    if (until) await new Promise((resolve) => setTimeout(resolve, settleMs));
     socket.close();
     return received;
-}, texts, settleMs, until).then((received) => received.map((text) => JSON.parse(text)));
+}, texts, settleMs, until, sentinel).then((received) => received.map((text) => JSON.parse(text))
+    .map((message) => message.is === "log"
+        ? { ...message, entries: message.entries.filter((entry) => !entry.text.includes(sentinel)) } : message)
+    .filter((message) => message.is !== "log" || message.entries.length));
 
 const refusals = (messages) => messages.filter((message) => message.is === "log")
     .flatMap((message) => message.entries.map((entry) => entry.text)).filter((text) => text.startsWith("refused"));
@@ -179,18 +186,17 @@ describe("hostile requests to serve", () => {
     });
 
     test("the page still connects, and gets frames and variables", async () => {
-        const fresh = await openPage(browser, serve);
-        await allRunning(fresh, gauges.length);
-        await fresh.waitForFunction(() => document.querySelectorAll(".variable").length > 0, { timeout: 10000 });
+        const fresh = await browser.newPage();
+        await fresh.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+        const messages = await engineMessages(fresh);
+        await fresh.goto(serve.address.href);
+        await allSettled(messages, gauges.length, (status) => status === "running");
+        assert.ok(await fresh.$$eval(".variable", (rows) => rows.length) > 0, "the variables are shown");
         // Every gauge's canvas shows a drawn frame once its first frame has come.
-        await fresh.waitForFunction((count) => {
-            const canvases = [...document.querySelectorAll("canvas[data-gauge]")];
-            return canvases.length === count && canvases.every((canvas) => {
-                if (!canvas.width) return false;
-                const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-                return data.some((byte, i) => i % 4 !== 3 && byte !== 0);
-            });
-        }, { timeout: 10000 }, gauges.length);
+        for (let gauge = 0; gauge < gauges.length; ++gauge) await messages.waitFor(isFrameOf(gauge), { what: `gauge ${gauge}'s frame` });
+        const drawn = await fresh.$$eval("canvas[data-gauge]", (canvases) => canvases.map((canvas) => canvas.width > 0 &&
+            canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.some((byte, i) => i % 4 !== 3 && byte !== 0)));
+        assert.deepEqual(drawn, Array(gauges.length).fill(true));
         await fresh.close();
     });
 });

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, fixtureModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
@@ -23,8 +23,9 @@ function rebuilt(bytes, stamp) {
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
 describe("gaugehost serve: reload and report", () => {
-    let scratch, module, reportPath, original, serve, browser, page;
+    let scratch, module, reportPath, original, serve, browser, page, messages;
     const frames = [];      // gauge 0's frames as they reach the page: { at, pixels }
+    const frameWaiters = new Set();     // each told of every frame that comes
 
     before(async () => {
         scratch = await mkdtemp(path.join(tmpdir(), "gaugehost-reload-"));
@@ -40,8 +41,11 @@ describe("gaugehost serve: reload and report", () => {
         await network.send("Network.enable");
         network.on("Network.webSocketFrameReceived", ({ response }) => {
             const bytes = Buffer.from(response.payloadData, "base64");
-            if (response.opcode === 2 && bytes[0] === 0) frames.push({ at: Date.now(), pixels: sha256(bytes) });
+            if (response.opcode !== 2 || bytes[0] !== 0) return;
+            frames.push({ at: Date.now(), pixels: sha256(bytes) });
+            for (const waiter of [...frameWaiters]) waiter();
         });
+        messages = await engineMessages(page);
         await page.goto(serve.address.href);
         await status("running");
     });
@@ -52,15 +56,15 @@ describe("gaugehost serve: reload and report", () => {
         if (scratch) await rm(scratch, { recursive: true, force: true });
     });
 
-    const status = (wanted) => page.waitForFunction((wanted) =>
-        document.querySelector('figure.view[data-gauge="0"]')?.dataset.status === wanted, { timeout: 15000 }, wanted);
+    const status = (wanted) => messages.until((seen) => gaugeStatuses(seen)[0] === wanted,
+                                              { timeout: 15000, what: `the gauge ${wanted}` });
 
     const logTexts = () => page.$$eval("#log li .text", (items) => items.map((item) => item.textContent));
 
     // Resolves once the log holds `count` lines that are `text`.
-    const loggedTimes = (text, count) => page.waitForFunction((text, count) =>
-        [...document.querySelectorAll("#log li .text")].filter((item) => item.textContent === text).length >= count,
-        { timeout: 15000 }, text, count);
+    const loggedTimes = (text, count) => messages.until((seen) => seen.filter((message) => message.is === "log")
+        .flatMap((message) => message.entries).filter((entry) => entry.text === text).length >= count,
+        { timeout: 15000, what: `${count} times ${text}` });
 
     const speedField = () => page.$eval(`.variable[data-token="${speedToken}"] input.value`, (field) => field.value);
 
@@ -72,14 +76,21 @@ describe("gaugehost serve: reload and report", () => {
     };
 
     // The next frame of gauge 0 that reaches the page after `since`.
-    const frameAfter = async (since) => {
-        for (let tries = 0; tries < 300; ++tries) {
+    const frameAfter = (since) => new Promise((resolve, reject) => {
+        const look = () => {
             const frame = frames.find((frame) => frame.at > since);
-            if (frame) return frame.pixels;
-            await new Promise((resolve) => setTimeout(resolve, 20));
-        }
-        throw new Error("no frame came");
-    };
+            if (!frame) return false;
+            frameWaiters.delete(look);
+            clearTimeout(timer);
+            resolve(frame.pixels);
+            return true;
+        };
+        const timer = setTimeout(() => {
+            frameWaiters.delete(look);
+            reject(new Error("no frame came"));
+        }, 6000);
+        if (!look()) frameWaiters.add(look);
+    });
 
     let atStart, atSpeed;   // the speed tape's frames at the starting value and at 1234
 
@@ -166,7 +177,7 @@ describe("gaugehost serve: reload and report", () => {
 
     test("--report-on-exit is written at Stop, after every gauge's onKill", async () => {
         await page.click("#stop");
-        await page.waitForFunction(() => document.getElementById("connection").dataset.state === "stopped");
+        await messages.waitFor((message) => message.is === "stopped");
         assert.equal(await serve.ended, 0);
         const report = JSON.parse(await readFile(reportPath, "utf8"));
         assert.equal(report.modules[0].sha256, sha256(await readFile(module)));

@@ -1,13 +1,16 @@
 // The serve page in a real browser: the five gauges and a crashing module on
-// one panel, moved, clicked and linked; and the engine's refusals.
+// one panel, moved, clicked and linked; and the engine's refusals. Each test
+// has a page of its own, in a browser context of its own, on the engine as
+// it started (variable 329 at 0, no links); Stop has an engine of its own.
 import assert from "node:assert/strict";
 import http from "node:http";
-import { mkdir } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 
-import { differingPixels, distModule, downloader, fixtureModule, projectRoot, renderShown, showGauge, startBrowser, startServe,
-         untilSame, zoomTo } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, engineMessages, fixtureModule, isLogOf, isVariable, projectRoot,
+         renderShown, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
@@ -31,44 +34,73 @@ function request(address, target, headers = {}) {
 const upgrade = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Version": "13",
                   "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" };
 
+// A page of its own on `serve`, in a browser context of its own, with the
+// engine's messages to it heard; resolves once the hello and every gauge's
+// first status have come.
+async function openPage(browser, serve, gauges) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    const messages = await engineMessages(page);
+    await page.goto(serve.address.href);
+    await allSettled(messages, gauges);
+    return { context, page, messages, hello: messages.seen.find((message) => message.is === "hello") };
+}
+
 describe("gaugehost serve", () => {
-    let serve, browser, page, download;
+    let serve, stoppable, browser, downloads, downloadFolder;
+    let context, page, messages;
 
     before(async () => {
         await mkdir(path.join(projectRoot, scratch), { recursive: true });
-        serve = await startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]);
-        browser = await startBrowser();
-        page = await browser.newPage();
-        await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
-        await page.goto(serve.address.href);
-        await page.waitForFunction((count) =>
-            [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
-            { timeout: 30000 }, modules.length + 1);
-        // The pixels and clicks below are at zoom 4, beyond this panel's fit.
-        await zoomTo(page, 4);
-        download = await downloader(browser, page);
+        // Stop's engine of its own starts beside the one the others share.
+        [serve, stoppable, browser] = await Promise.all([
+            startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]),
+            startServe([distModule("VE3q3.MORLA.gau")]), startBrowser()]);
+        downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
+        downloads = await browser.target().createCDPSession();
     });
 
     after(async () => {
         await browser?.close();
         await serve?.stop();
+        await stoppable?.stop();
     });
 
-    // The colour of gauge pixel (x, y) as the page shows it at zoom 4.
-    const pixel = (gauge, x, y) => page.evaluate((gauge, x, y) => {
+    beforeEach(async () => {
+        let hello;
+        ({ context, page, messages, hello } = await openPage(browser, serve, modules.length + 1));
+        await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: downloadFolder,
+                                                             eventsEnabled: true, browserContextId: context.id });
+        // What an earlier test left: its links, the flap handle moved.
+        const mark = messages.count;
+        for (const button of await page.$$(".links li button")) await button.click();
+        if (hello.links.length)
+            await messages.waitFor((message) => message.is === "links" && message.links.length === 0, { since: mark });
+        if (hello.variables.some((variable) => variable.token === 329 && variable.value !== 0)) {
+            await setVariable(329, 0);
+            await messages.waitFor(isVariable(329, 0), { since: mark });
+        }
+    });
+
+    afterEach(async () => { await context?.close(); });
+
+    // The handle's top edge: the row 8 above the first of its near-black
+    // (0, 0, 3) interior pixels in column 20, as the page shows it at zoom 4.
+    const handleTop = () => page.evaluate((gauge) => {
         const canvas = document.querySelector(`canvas[data-gauge="${gauge}"]`);
-        return [...canvas.getContext("2d").getImageData(x * 4 + 1, y * 4 + 1, 1, 1).data.slice(0, 3)];
-    }, gauge, x, y);
-
-    // The handle's top edge: the row 8 above the first of its near-black (0, 0, 3) interior pixels.
-    const handleTop = async () => {
-        for (let row = 0; row < 187; ++row)
-            if ((await pixel(flaps, 20, row)).join() === "0,0,3") return row - 8;
+        const column = canvas.getContext("2d").getImageData(20 * 4 + 1, 0, 1, canvas.height).data;
+        for (let row = 0; row * 4 + 1 < canvas.height; ++row) {
+            const at = (row * 4 + 1) * 4;
+            if (column[at] === 0 && column[at + 1] === 0 && column[at + 2] === 3) return row - 8;
+        }
         return -1;
-    };
+    }, flaps);
+    // The handle's top edge once it has come to `row`, looked at again at each new frame.
+    const handleTopAt = (row) => untilFrame(messages, flaps, handleTop, (top) => top === row);
 
-    const logged = (text) => page.waitForFunction((text) =>
-        [...document.querySelectorAll("#log li .text")].some((item) => item.textContent === text), { timeout: 5000 }, text);
+    // The first log entry with `text` (of `gauge`, when given) from message `since` on.
+    const logged = (text, since, gauge) => messages.waitFor(isLogOf(text, gauge), { since, what: `log ${text}` });
 
     const typeInto = async (selector, value) => {
         const field = await page.$(selector);
@@ -78,13 +110,31 @@ describe("gaugehost serve", () => {
     };
     const setVariable = (token, value) => typeInto(`.variable[data-token="${token}"] input.value`, value);
 
+    // Clicks `selector` and resolves to the file the browser downloads: its name and bytes.
+    const download = async (selector) => {
+        let begun = null;
+        const named = (event) => { begun ??= event; };
+        downloads.on("Browser.downloadWillBegin", named);
+        const ended = new Promise((resolve) => {
+            const progress = (event) => {
+                if (event.guid !== begun?.guid || event.state === "inProgress") return;
+                downloads.off("Browser.downloadProgress", progress);
+                downloads.off("Browser.downloadWillBegin", named);
+                resolve(event.state);
+            };
+            downloads.on("Browser.downloadProgress", progress);
+        });
+        await page.click(selector);
+        assert.equal(await ended, "completed", selector);
+        return { name: begun.suggestedFilename, png: await readFile(path.join(downloadFolder, begun.guid)) };
+    };
+
     test("all five gauges run side by side, the crashing module shows check's words in its place", async () => {
         const views = await page.$$eval("figure.view", (views) =>
             views.map((view) => ({ status: view.dataset.status, error: view.querySelector(".error").textContent })));
         assert.deepEqual(views.slice(0, modules.length).map((view) => view.status), Array(modules.length).fill("running"));
         assert.equal(views[crashing].status, "crashed");
         assert.match(views[crashing].error, /^onUpdate crashed: access violation \(0xC0000005\) at crashing_update\.gau\+0x[0-9A-F]+$/);
-        // The others still draw: the speed tape at 1000 shows red.
         // The others still draw: the speed tape at 1000 shows its red labels.
         const lit = await page.evaluate(() => {
             const canvas = document.querySelector('canvas[data-gauge="0"]');
@@ -94,27 +144,22 @@ describe("gaugehost serve", () => {
         assert.ok(lit, "the speed tape draws");
 
         // Restart tries again, in a new child, and meets the same fault.
-        await showGauge(page, crashing);
+        const mark = messages.count;
         await page.click(`figure.view[data-gauge="${crashing}"] .buttons button`);
-        await logged("restart");
-        await page.waitForFunction((index) => {
-            const log = [...document.querySelectorAll(`#log li[data-gauge="${index}"] .text`)].map((item) => item.textContent);
-            return log[0].startsWith("onUpdate crashed: ") && log.indexOf("restart") > 0;
-        }, { timeout: 30000 }, crashing);
+        const restart = await logged("restart", mark, crashing);
+        await logged(/^onUpdate crashed: /, messages.seen.indexOf(restart), crashing);
     });
 
-    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x on the ground", async () => {
+    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x", async () => {
         const size = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
         const typePlace = async (gauge, place) => {
-            await showGauge(page, gauge);
             for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
         };
         const rendered = [];
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const { command, png } = await renderShown(page, gauge, scratch);
             rendered.push(png);
-            await showGauge(page, gauge);
-            const differing = await untilSame(async () => {
+            const differing = await untilFrame(messages, gauge, async () => {
                 const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);
                 assert.equal(capture.name, command.split(" ").at(-1));
                 assert.deepEqual(size(capture.png), size(png));
@@ -124,11 +169,7 @@ describe("gaugehost serve", () => {
         }
 
         // The last gauge typed in below the others, so the places differ in x and in y.
-        const last = crashing - 1;
-        const placeOf = (gauge) => page.$eval(`figure.view[data-gauge="${gauge}"] .place-fields`, (fields) =>
-            ({ x: Number(fields.querySelector(".place-x").value), y: Number(fields.querySelector(".place-y").value) }));
-        const before = await placeOf(last);
-        await typePlace(last, { x: 3, y: 200 });
+        await typePlace(crashing - 1, { x: 3, y: 200 });
         const panel = await download("#panel-png");
         assert.equal(panel.name, "panel.png");
         const board = await page.$eval(".board", (board) => {
@@ -137,40 +178,43 @@ describe("gaugehost serve", () => {
         });
         assert.deepEqual(size(panel.png), board);
         for (let gauge = 0; gauge < crashing; ++gauge) {
-            const place = await placeOf(gauge);
-            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place, opaqueOnly: true }), 0,
+            const place = await page.$eval(`figure.view[data-gauge="${gauge}"] .place-fields`, (fields) =>
+                ({ x: Number(fields.querySelector(".place-x").value), y: Number(fields.querySelector(".place-y").value) }));
+            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place }), 0,
                          `gauge ${gauge} at (${place.x}, ${place.y})`);
         }
-        await typePlace(last, before);
     });
 
     test("variable 329 moves the handle to the rows the geometry gives", async () => {
-        for (const [value, topEdge] of [[0, 11.0], [8189, 78.98], [16383, 147.0]]) {
+        for (const [value, topEdge] of [[8189, 78.98], [16383, 147.0], [0, 11.0]]) {
             await setVariable(329, value);
-            await page.waitForFunction(async () => true);
-            let top = -1;
-            for (let tries = 0; tries < 40 && top !== Math.floor(topEdge); ++tries) top = await handleTop();
-            assert.equal(top, Math.floor(topEdge), `at ${value}`);
+            assert.equal(await handleTopAt(Math.floor(topEdge)), Math.floor(topEdge), `at ${value}`);
         }
     });
 
     test("a click in the 15A box logs its event, and with a link moves the handle", async () => {
-        await setVariable(329, 0);
         const canvas = await page.$(`canvas[data-gauge="${flaps}"]`);
+        let mark = messages.count;
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
-        await logged("click (20, 100) in mouse area 4");
-        await logged("sendEvent 0x100A2 8189");
+        await logged("click (20, 100) in mouse area 4", mark, flaps);
+        await logged("sendEvent 0x100A2 8189", mark, flaps);
         assert.equal(await handleTop(), 11, "without a link the handle stays");
 
+        mark = messages.count;
         await page.type("#link-event", "0x100A2");
         await page.type("#link-token", "329");
         await page.click("#link-add");
-        await page.waitForFunction(() => document.querySelectorAll(".links li").length === 1);
+        await messages.waitFor((message) => message.is === "links" && message.links.length === 1, { since: mark });
+        mark = messages.count;
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
-        await logged("variable 329 = 8189 (linked to event 0x100A2)");
-        let top = -1;
-        for (let tries = 0; tries < 40 && top !== 78; ++tries) top = await handleTop();
-        assert.equal(top, 78);
+        await logged("variable 329 = 8189 (linked to event 0x100A2)", mark);
+        assert.equal(await handleTopAt(78), 78);
+
+        // The page as the README shows it: mouse areas outlined, at zoom 3.
+        await page.keyboard.press("m");
+        await page.keyboard.press("3");
+        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
+        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png"), fullPage: true });
     });
 
     test("without the token, or from another host or origin, the engine answers 403 and nothing else", async () => {
@@ -194,19 +238,24 @@ describe("gaugehost serve", () => {
         }
         assert.equal((await request(address, `/${token}/`, { Host: own })).status, 200, "the page itself");
 
-        const stranger = await browser.newPage();
+        const stranger = await context.newPage();
         const response = await stranger.goto(`http://${own}/`);
         assert.equal(response.status(), 403);
         assert.equal(response.headers()["content-length"], "0");
-        await stranger.close();
     });
 
     test("Stop ends every gauge with onKill and the engine exits 0", async () => {
-        await page.click("#stop");
-        await page.waitForFunction(() => document.getElementById("connection").dataset.state === "stopped");
-        const flapLog = await page.$$eval(`#log li[data-gauge="${flaps}"] .text`, (items) => items.map((item) => item.textContent));
-        assert.match(flapLog[1], /^unregisterMouseRects 0x/);
-        assert.match(flapLog[0], /^killElements 0x/);
-        assert.equal(await serve.ended, 0);
+        const { context, page, messages } = await openPage(browser, stoppable, 1);
+        try {
+            await page.click("#stop");
+            await messages.waitFor((message) => message.is === "stopped");
+            const flapLog = messages.seen.filter((message) => message.is === "log")
+                .flatMap((message) => message.entries).filter((entry) => entry.gauge === 0).map((entry) => entry.text);
+            assert.match(flapLog.at(-2), /^unregisterMouseRects 0x/);
+            assert.match(flapLog.at(-1), /^killElements 0x/);
+            assert.equal(await stoppable.ended, 0);
+        } finally {
+            await context.close();
+        }
     });
 });

@@ -245,3 +245,117 @@ export async function dragSliders(page) {
 export const allRunning = (page, count) => page.waitForFunction((count) =>
     [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
     { timeout: 30000 }, count);
+
+// The engine's messages to `page` as the page has taken them, from its next
+// navigation on: each text message parsed, each binary one as
+// { is: "frames", gauges: [G...] }, the gauges whose new frame it carries.
+// Call before page.goto. Only the page's own socket (its first) is heard.
+export async function engineMessages(page) {
+    const seen = [];
+    const waiters = new Set();
+    await page.exposeFunction("gaugehostTestTook", (message) => {
+        seen.push(message);
+        for (const waiter of [...waiters]) waiter();
+    });
+    await page.evaluateOnNewDocument(() => {
+        const Native = window.WebSocket;
+        let heard = false;
+        window.WebSocket = class extends Native {
+            constructor(...args) {
+                super(...args);
+                if (heard) return;
+                heard = true;
+                // Added after the page's own listener, which its script adds
+                // right after making the socket: the test hears of a message
+                // once the page has shown it.
+                queueMicrotask(() => this.addEventListener("message", ({ data }) => {
+                    if (typeof data === "string") return window.gaugehostTestTook(JSON.parse(data));
+                    const view = new DataView(data);
+                    const gauges = [];
+                    for (let at = 0; at + 8 <= data.byteLength; at += 8 + 4 * view.getUint16(at + 2, true) * view.getUint16(at + 4, true))
+                        gauges.push(view.getUint8(at));
+                    window.gaugehostTestTook({ is: "frames", gauges });
+                }));
+            }
+        };
+    });
+    const messages = {
+        seen,
+        // How many have come so far: a mark to wait from, taken before the
+        // action whose answer a test waits for.
+        get count() { return seen.length; },
+        // Resolves once `holds(seen)` is true, asked again at each message;
+        // rejects after `timeout` ms, naming `what`.
+        until(holds, { timeout = 30000, what = "such message" } = {}) {
+            if (holds(seen)) return Promise.resolve();
+            return new Promise((resolve, reject) => {
+                const timer = setTimeout(() => {
+                    waiters.delete(check);
+                    reject(new Error(`${what}: not within ${timeout / 1000} s`));
+                }, timeout);
+                const check = () => {
+                    if (!holds(seen)) return;
+                    clearTimeout(timer);
+                    waiters.delete(check);
+                    resolve();
+                };
+                waiters.add(check);
+            });
+        },
+        // The first message from index `since` on for which `matches` holds.
+        async waitFor(matches, { since = 0, ...options } = {}) {
+            let at = since;
+            await messages.until(() => {
+                for (; at < seen.length; ++at) if (matches(seen[at])) return true;
+                return false;
+            }, options);
+            return seen[at];
+        },
+    };
+    return messages;
+}
+
+// Predicates on one message, for waitFor.
+export const isLogOf = (text, gauge) => (message) => message.is === "log" &&
+    message.entries.some((entry) => (gauge === undefined || entry.gauge === gauge) &&
+                                    (text instanceof RegExp ? text.test(entry.text) : entry.text === text));
+export const isFrameOf = (gauge) => (message) => message.is === "frames" && message.gauges.includes(gauge);
+export const isVariable = (token, value) => (message) => message.is === "variables" &&
+    message.variables.some((variable) => variable.token === token && variable.value === value);
+
+// Each gauge's status as the messages so far give it.
+export function gaugeStatuses(seen) {
+    let statuses = [];
+    for (const message of seen) {
+        if (message.is === "hello") statuses = message.gauges.map((gauge) => gauge.status);
+        else if (message.is === "gauge") statuses[message.index] = message.status;
+    }
+    return statuses;
+}
+
+// Waits until every one of the `count` gauges of the engine has a status
+// that `settled` accepts (by default: no longer starting).
+export const allSettled = (messages, count, settled = (status) => status !== "starting") =>
+    messages.until((seen) => {
+        const statuses = gaugeStatuses(seen);
+        return statuses.length === count && statuses.every(settled);
+    }, { what: `${count} gauges settled` });
+
+// `probe`'s answer once `done` accepts it, asked again at each new frame of
+// `gauge` (the picture it looks at may be on its way); the last answer when
+// `timeout` ms pass without.
+export async function untilFrame(messages, gauge, probe, done = (answer) => answer === 0, timeout = 10000) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+        const mark = messages.count;
+        const answer = await probe();
+        if (done(answer)) return answer;
+        const left = deadline - Date.now();
+        if (left <= 0) return answer;
+        try {
+            await messages.waitFor(isFrameOf(gauge), { since: mark, timeout: left });
+        } catch {
+            return probe();
+        }
+    }
+}
