@@ -16,6 +16,7 @@ import { after, before, describe, test } from "node:test";
 import { readRecording } from "../../feed/recording.mjs";
 import { readProtocol } from "../../feed/protocol.mjs";
 import { flightOf } from "../../feed/to_flight.mjs";
+import { freePort } from "./fed_panel.mjs";
 import { allSettled, differingPixels, distModule, engineMessages, isVariable, projectRoot, runGaugehost, startBrowser,
          startServe, untilFrame } from "./serve_support.mjs";
 
@@ -26,15 +27,6 @@ const scratch = path.join("build", "page-tests", "feed");
 // The speed tape, the height readout and the flap handle first; then the other two.
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const watched = [0, 1, 2];
-
-// A free UDP port on 127.0.0.1.
-function freePort() {
-    const socket = dgram.createSocket("udp4");
-    return new Promise((resolve) => socket.bind(0, "127.0.0.1", () => {
-        const { port } = socket.address();
-        socket.close(() => resolve(port));
-    }));
-}
 
 // Sends `packets` (strings or Buffers) from `address` to 127.0.0.1:port, each once.
 async function send(port, packets, address = "127.0.0.1") {

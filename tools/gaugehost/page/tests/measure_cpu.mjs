@@ -7,33 +7,20 @@
 // the median is given, since other work on the machine moves single runs.
 //   node tools/gaugehost/page/tests/measure_cpu.mjs [--runs N]
 // WINE_PREFIX and GAUGEHOST_EXE choose another prefix and program.
-import { spawn } from "node:child_process";
-import dgram from "node:dgram";
-import path from "node:path";
 import { parseArgs } from "node:util";
 
 import { describeShares, kinds, prefixCpuPercent } from "./prefix_cpu.mjs";
-import { allRunning, distModule, projectRoot, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { modules, openFedPanel, replayRecording } from "./fed_panel.mjs";
+import { startServe, winePrefix } from "./serve_support.mjs";
 
 const { values: options } = parseArgs({ options: { runs: { type: "string", default: "3" } } });
 const runs = Number(options.runs);
 if (!(Number.isInteger(runs) && runs >= 1 && runs <= 20)) throw new Error("--runs must be a whole number from 1 to 20");
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
-const recording = path.join(projectRoot, "tools/gaugehost/feed/tests/takeoff-phnl.recording");
-const replayScript = path.join(projectRoot, "tools/gaugehost/feed/replay.mjs");
 const speed = 1.25;             // the recording's ~24 lines a second made ~30
 const rollStarts = 20 / speed;  // the recording's first 20 s hold the aircraft still
 const seconds = 15;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-    const probe = dgram.createSocket("udp4");
-    await new Promise((resolve) => probe.bind(0, "127.0.0.1", resolve));
-    const { port } = probe.address();
-    await new Promise((resolve) => probe.close(resolve));
-    return port;
-}
 
 // Variables still, no page: what serve costs only for running.
 async function still() {
@@ -46,15 +33,8 @@ async function still() {
 
 // The page open, the recorded take-off replayed as a feed.
 async function fed() {
-    const port = await freePort();
-    const serve = await startServe([...modules, "--feed", `udp:${port}`]);
-    const browser = await startBrowser();
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
-    await page.goto(serve.address.href);
-    await allRunning(page, modules.length);
-    const replay = spawn(process.execPath, [replayScript, "--port", String(port), "--speed", String(speed), recording],
-                         { stdio: "ignore" });
+    const { port, serve, browser } = await openFedPanel();
+    const replay = replayRecording(port, speed);
     await pause(rollStarts * 1000);
     const shares = await prefixCpuPercent(winePrefix, seconds);
     replay.kill();

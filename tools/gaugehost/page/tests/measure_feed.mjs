@@ -7,23 +7,13 @@
 //   node tools/gaugehost/page/tests/measure_feed.mjs
 import dgram from "node:dgram";
 import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
-import { allRunning, distModule, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { openFedPanel } from "./fed_panel.mjs";
+import { winePrefix } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
 const cpuPercent = async (during) => describeShares(await prefixCpuPercent(winePrefix, seconds, during));
 
-const probe = dgram.createSocket("udp4");
-await new Promise((resolve) => probe.bind(0, "127.0.0.1", resolve));
-const port = probe.address().port;
-await new Promise((resolve) => probe.close(resolve));
-
-const serve = await startServe([...modules, "--feed", `udp:${port}`]);
-const browser = await startBrowser();
-const page = await browser.newPage();
-await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
-await page.goto(serve.address.href);
-await allRunning(page, modules.length);
+const { port, serve, browser, page } = await openFedPanel();
 await new Promise((resolve) => setTimeout(resolve, 2000));
 
 const socket = dgram.createSocket("udp4");

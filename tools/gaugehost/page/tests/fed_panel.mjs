@@ -1,0 +1,39 @@
+// What the feed's measuring scripts share: a free UDP port, the five gauges
+// served with a feed on it and open on a page, and the recorded take-off
+// replayed into it by feed/replay.mjs.
+import { spawn } from "node:child_process";
+import dgram from "node:dgram";
+import path from "node:path";
+
+import { allRunning, distModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+
+export const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+const recording = path.join(projectRoot, "tools/gaugehost/feed/tests/takeoff-phnl.recording");
+const replayScript = path.join(projectRoot, "tools/gaugehost/feed/replay.mjs");
+
+// A free UDP port on 127.0.0.1.
+export function freePort() {
+    const socket = dgram.createSocket("udp4");
+    return new Promise((resolve) => socket.bind(0, "127.0.0.1", () => {
+        const { port } = socket.address();
+        socket.close(() => resolve(port));
+    }));
+}
+
+// serve with the five gauges fed on a free port, and a laptop-sized page showing them all running.
+export async function openFedPanel() {
+    const port = await freePort();
+    const serve = await startServe([...modules, "--feed", `udp:${port}`]);
+    const browser = await startBrowser();
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
+    await page.goto(serve.address.href);
+    await allRunning(page, modules.length);
+    return { port, serve, browser, page };
+}
+
+// The recorded take-off sent to `port` at `speed` times its own spacing, as a child process.
+export function replayRecording(port, speed = 1) {
+    return spawn(process.execPath, [replayScript, "--port", String(port), "--speed", String(speed), recording],
+                 { stdio: "ignore" });
+}
