@@ -8,10 +8,12 @@
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/host/host_services.h"
+#include "core/host/mouse_words.h"
 #include "core/inputs/arguments.h"
 #include "protocol.h"
 #include "replace_file.h"
 #include "request.h"
+#include "shell_word.h"
 
 namespace gaugehost {
 
@@ -217,8 +219,9 @@ void Engine::received(int index, int generation, const std::string& line) {
         const int area = int(message["area"].as_int64());
         const std::string point = "(" + std::to_string(message["x"].as_int64()) + ", " +
                                   std::to_string(message["y"].as_int64()) + ")";
+        const std::string flags = message.contains("flags") ? ", flags " + describeFlags(panel::u32(message["flags"].as_int64())) : "";
         log(index, area < 0 ? "click " + point + ": no mouse area there"
-                            : "click " + point + " in mouse area " + std::to_string(area));
+                            : "click " + point + " in mouse area " + std::to_string(area) + flags);
         if (message.contains("error")) log(index, std::string(message["error"].as_string()));
         logCalls(index, message["calls"].as_array());
         gauge.areas = message["areas"].as_array();
@@ -420,11 +423,31 @@ void Engine::handle(const Request& request) {
         log(index, "reload");
         gauges_[index].failedLoads = 0;
         reload(index);
+    } else if (kind == "watch") {
+        handleWatch(request);
     } else if (kind == "stop") {
         stop();
     } else {
         throw HostError("refused " + userText(kind) + ": no such request");
     }
+}
+
+// A watched variable is one of the variables the pages are given before
+// any gauge reads it, at 0 until something sets it; a token the engine does
+// not know counts among those the page may make. Unwatched, it stays, as a
+// variable the page set does.
+void Engine::handleWatch(const Request& request) {
+    const panel::u32 token = request.word("token");
+    const bool watched = request.flag("watched");
+    if (token == 0) throw HostError("refused \"watch\": token 0 names no variable");
+    if (watched) {
+        admit(token, "watch");
+        values_.emplace(token, 0.0);
+        watched_.insert(token);
+    } else {
+        watched_.erase(token);
+    }
+    sendVariables();
 }
 
 // Variables the page names that no gauge reads, no flight plays and
@@ -478,7 +501,8 @@ void Engine::stop() {
 json::object Engine::gaugeRecord(int index) const {
     const Gauge& gauge = gauges_[index];
     return {{"index", index},       {"module", gauge.module}, {"status", gauge.status}, {"error", gauge.error},
-            {"name", gauge.name},   {"width", gauge.width},   {"height", gauge.height}, {"areas", gauge.areas}};
+            {"name", gauge.name},   {"width", gauge.width},   {"height", gauge.height}, {"areas", gauge.areas},
+            {"path", shellPath(gauge.module)}, {"hostPath", hostPath(gauge.module)}};
 }
 
 json::array Engine::variableRecords() const {
@@ -491,8 +515,8 @@ json::array Engine::variableRecords() const {
                 readers[std::to_string(i)] = found->second;
             if (auto found = gauges_[i].reads.find(token); found != gauges_[i].reads.end()) total += found->second;
         }
-        records.push_back(json::object{{"token", token}, {"value", value}, {"pinned", pinned_.count(token) > 0},
-                                       {"readers", readers}, {"reads", total}});
+        records.push_back(json::object{{"token", token},         {"value", value},  {"pinned", pinned_.count(token) > 0},
+                                       {"watched", watched_.count(token) > 0}, {"readers", readers}, {"reads", total}});
     }
     return records;
 }
@@ -617,6 +641,7 @@ std::string Engine::playbackMessage() const {
     for (const auto& [token, value] : settings_.flight->at(0)) played.push_back(token);
     return json::serialize(json::object{{"is", "playback"},
                                         {"file", settings_.flightPath},
+                                        {"path", shellPath(settings_.flightPath)},
                                         {"start", settings_.flight->start()},
                                         {"end", settings_.flight->end()},
                                         {"position", playback_.position},
@@ -661,6 +686,7 @@ std::string Engine::layoutMessage() const {
         for (const PlacedModule& gauge : settings_.layout->gauges)
             places.push_back(json::object{{"x", gauge.x}, {"y", gauge.y}});
         message["file"] = settings_.layoutPath;
+        message["path"] = shellPath(settings_.layoutPath);
         message["zoom"] = settings_.layout->zoom;
         message["places"] = places;
     }

@@ -171,6 +171,7 @@ private:
     void handle(const Request& request);
     void admit(panel::u32 token, const std::string& kind);
     void handlePlayback(const Request& request);
+    void handleWatch(const Request& request);
     void play();
     void applyFlight();
     bool played(panel::u32 token) const;
@@ -197,6 +198,7 @@ private:
     std::map<panel::u32, double> values_;
     std::set<panel::u32> pinned_;
     std::set<panel::u32> madeByPage_;           // tokens the page's requests made variables
+    std::set<panel::u32> watched_;              // the page watches them: given to it whether or not a gauge reads them
     std::map<panel::u32, boost::json::object> shown_;   // each variable's record as the pages were last sent it
     std::vector<boost::json::object> pendingLog_;
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries

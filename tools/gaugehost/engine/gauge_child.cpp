@@ -15,7 +15,9 @@
 #include "base64.h"
 #include "core/base/host_error.h"
 #include "core/run/guard.h"
+#include "core/host/mouse_words.h"
 #include "core/session/gauge_session.h"
+#include "core/session/hotspots.h"
 
 namespace gaugehost {
 
@@ -77,15 +79,30 @@ json::object callRecord(const ServiceCall& call) {
     return {{"text", describe(call)}, {"slot", call.slot}, {"args", args}};
 }
 
-json::array areaRecords(const MouseTable& table) {
+// Each area as the page shows it: its numbers, the same in words, and the
+// flap detent its handler selects, learnt by calling it once (the call made
+// is kept from the log). `sends` holds what each entry was found to send.
+json::array areaRecords(GaugeSession& session, std::map<std::size_t, json::value>& sends) {
     json::array areas;
-    for (const MouseArea& area : table.areas)
+    for (const MouseArea& area : session.mouseTable().areas) {
+        if (!sends.count(area.entry)) {
+            json::value mark = nullptr;
+            for (const ServiceCall& call : session.probe(area))
+                if (const std::string name = markOf(call); !name.empty() && mark.is_null()) mark = json::string(name);
+            sends[area.entry] = mark;
+        }
+        json::array flagWords;
+        for (const std::string& word : flagNames(area.rect->flags)) flagWords.push_back(json::string(word));
         areas.push_back(json::object{
             {"index", area.entry},
             {"box", json::array{area.box.x, area.box.y, area.box.width, area.box.height}},
             {"cursor", area.rect->cursor},
+            {"cursorName", cursorName(area.rect->cursor)},
             {"flags", area.rect->flags},
+            {"flagNames", flagWords},
+            {"sends", sends[area.entry]},
             {"handler", hex(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(area.rect->handler)))}});
+    }
     return areas;
 }
 
@@ -102,7 +119,7 @@ public:
     void start() {
         session_.start();
         say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", session_.scene().width()},
-             {"height", session_.scene().height()}, {"areas", areaRecords(session_.mouseTable())},
+             {"height", session_.scene().height()}, {"areas", areaRecords(session_, sends_)},
              {"calls", newCalls()}});
     }
 
@@ -163,10 +180,12 @@ public:
         if (area && !area->rect->handler) {
             message["error"] = "mouse area " + std::to_string(area->entry) + " has no handler";
         } else if (area) {
-            session_.click(*area, panel::Point{x, y}, flags.is_null() ? area->rect->flags : u32(flags.to_number<double>()));
+            const u32 sent = flags.is_null() ? area->rect->flags : u32(flags.to_number<double>());
+            message["flags"] = sent;
+            session_.click(*area, panel::Point{x, y}, sent);
         }
         message["calls"] = newCalls();
-        message["areas"] = areaRecords(session_.mouseTable());
+        message["areas"] = areaRecords(session_, sends_);
         say(message);
     }
 
@@ -185,6 +204,7 @@ private:
     }
 
     GaugeSession session_;
+    std::map<std::size_t, json::value> sends_;   // by mouse area entry: the detent it selects, or null
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames

@@ -14,7 +14,10 @@
 //   {"is":"ready", "name", "width", "height", "areas":[AREA...], "calls":[CALL...]}
 //        after onQuery, onInstall, onInitialize and onUpdate; CALL is
 //        {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]}; AREA is
-//        {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
+//        {"index", "box":[x,y,w,h], "cursor", "cursorName":"pointer", "flags",
+//        "flagNames":["click"...], "sends":"RET"|null, "handler":"0x..."}: the cursor
+//        and flags in words as inspect gives them, and the flap detent the
+//        area's handler selects, found by calling it once at the start
 //   {"is":"frame", "pixels":BASE64|absent, "calls":[CALL...], "report":REPORT|absent}
 //        when the pixels (RGBA at 1x, row by row) changed, a call was made
 //        that is not made every frame, or twice a second for REPORT:
@@ -23,7 +26,8 @@
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
-//   {"is":"clicked", "x", "y", "area":INDEX|-1, "calls":[CALL...], "areas":[AREA...]}
+//   {"is":"clicked", "x", "y", "area":INDEX|-1, "flags"?:F, "calls":[CALL...], "areas":[AREA...]}
+//        "flags": the word the handler was given, when one was called
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
 //   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}
@@ -36,6 +40,9 @@
 //   {"do":"restart", "gauge":G}    a fresh start: the variables it read go back to their starting values
 //   {"do":"reload", "gauge":G}     onKill, then started again from its file, the variables kept
 //   {"do":"stop"}
+//   {"do":"watch", "token":T, "watched":BOOL}   the variable is among those the pages are given
+//        whether or not a gauge reads it (one the engine does not know counts among
+//        variablesMadeByPage); token 0 is refused
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; refused without a flight
@@ -49,10 +56,13 @@
 //        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
 //        "status":"starting"|"running"|"crashed"|"stopped"|"reloading", "error", "name",
-//        "width", "height", "areas":[AREA...]}
+//        "width", "height", "areas":[AREA...], "path", "hostPath"}; "path" is the module
+//        as one sh word relative to serve's working folder (dist/dorn.gau, quoted only
+//        when it must be), for commands pasted there; "hostPath" the module absolute in
+//        the host's own form, for a layout downloaded to any folder
 //   {"is":"variables", "variables":[VARIABLE...]}   the records that changed since the
 //        last (the hello has them all); VARIABLE is {"token", "value",
-//        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
+//        "pinned", "watched", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
 //   Every number in these is finite: a request whose number is not, or
 //        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
 //        wrong kind, is refused whole and the refusal logged (beyond 50 in half a
@@ -63,17 +73,18 @@
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
 //   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
 //        each gauge's newest REPORT, twice a second
-//   {"is":"playback", "file":PATH|null, "start", "end", "position", "playing", "speed",
+//   {"is":"playback", "file":PATH|null, "path", "start", "end", "position", "playing", "speed",
 //        "loop", "played":[T...], "fed":[T...], "taken":[T...]}    on connecting and whenever
-//        it moves; "fed": the tokens the feed gives (--feed); file null (with "fed" and
+//        it moves; "path": the file as GAUGE's "path" gives a module; "fed": the tokens the feed gives (--feed); file null (with "fed" and
 //        "taken" only): no flight
 //   {"is":"feed", "source":"udp:PORT", "columns":[T...], "lines":N, "linesPerSecond",
 //        "ageSeconds":S|null, "stale":BOOL, "time":SECONDS|null, "dropped":{"address",
 //        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
 //        connecting and twice a second: the good lines taken, the age of the last, the
 //        feed's time of the line the gauges were last given, the packets dropped by reason
-//   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
-//        on connecting and after a save: the layout as opened or last saved
+//   {"is":"layout", "file":PATH|null, "path"?, "zoom":Z|null, "places":[{"x","y"}...]}
+//        on connecting and after a save: the layout as opened or last saved; "path"
+//        (with a file) as GAUGE's "path" gives a module
 //   {"is":"stopped"}                           the engine is ending
 //   binary: one or more frames, each u8 gauge, u8 0, u16 width, u16 height
 //        (little-endian), u16 0, then width x height RGBA pixels: the gauge's
