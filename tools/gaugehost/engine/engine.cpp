@@ -10,6 +10,7 @@
 #include "core/host/host_services.h"
 #include "core/host/mouse_words.h"
 #include "core/inputs/arguments.h"
+#include "flight_curves.h"
 #include "protocol.h"
 #include "replace_file.h"
 #include "request.h"
@@ -577,6 +578,7 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
                                       {"variables", variableRecords()},
                                       {"links", linkRecords()}}));
     text(playbackMessage());
+    if (settings_.flight) text(flightCurvesMessage(*settings_.flight));
     text(layoutMessage());
     if (settings_.feed) text(feedMessage());
     for (int i = 0; i < int(gauges_.size()); ++i)

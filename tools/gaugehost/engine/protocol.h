@@ -82,6 +82,9 @@
 //        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
 //        connecting and twice a second: the good lines taken, the age of the last, the
 //        feed's time of the line the gauges were last given, the packets dropped by reason
+//   {"is":"curves", "times":[S...], "tracks":{"TOKEN":[V...]...}}    with --flight, on
+//        connecting: each played variable at evenly spaced flight times, for the
+//        page's plot of the flight (at most flightCurveValues numbers)
 //   {"is":"layout", "file":PATH|null, "path"?, "zoom":Z|null, "places":[{"x","y"}...]}
 //        on connecting and after a save: the layout as opened or last saved; "path"
 //        (with a file) as GAUGE's "path" gives a module
