@@ -1,8 +1,8 @@
-// The engine of `gaugehost serve`: the stand-in simulator's variables and
-// event links, one module child per gauge (each drives its gauge at the
-// host's frame rate and says what changed), the activity log and the timing,
-// and the page's requests. Everything here runs on one thread; a child's
-// lines are handed to it through `post`.
+// The engine of `gaugehost serve`: the clock, one gauge run per module
+// (its child drives the gauge at the host's frame rate and says what
+// changed), the variable store, flight playback and the feed, the activity
+// log and the timing, and the page's requests. Everything here runs on one
+// thread; a child's lines are handed to it through `post`.
 #pragma once
 
 #include <boost/json.hpp>
@@ -21,12 +21,14 @@
 #include "core/inputs/flight.h"
 #include "core/inputs/layout.h"
 #include "core/inputs/variables.h"
-#include "core/run/module_child.h"
+#include "child_process.h"
 #include "feed.h"
 #include "framework/host_types.h"
+#include "gauge_run.h"
 #include "module_copies.h"
 #include "playback.h"
 #include "recorder.h"
+#include "variable_store.h"
 
 namespace gaugehost {
 
@@ -66,7 +68,8 @@ public:
     // Runs work on the engine's thread as soon as it can; callable from any thread.
     using Post = std::function<void(std::function<void()>)>;
 
-    Engine(EngineSettings settings, EngineOutput output, Post post);
+    // `startChild` starts each gauge's child: the module child of this program but in tests.
+    Engine(EngineSettings settings, EngineOutput output, Post post, StartChild startChild = startModuleChild);
     ~Engine();
 
     // Listens for the feed and creates the recording (throwing HostError
@@ -78,13 +81,14 @@ public:
     // module files are looked at. Returns when it is due next.
     std::chrono::steady_clock::time_point tick();
     // The page's request (a "do" message of engine/protocol.h), as its
-    // WebSocket text; one that is refused is logged with the reason.
+    // WebSocket text; one that is refused is logged with the reason, and so
+    // is one that fails.
     void handle(const std::string& text);
     // What a page that connects is told first: the hello and each gauge's newest frame.
     void greet(const std::function<void(const std::string&)>& text,
                const std::function<void(int, std::string)>& frame) const;
-    // onKill for every gauge, then the children end; the pages are told, then
-    // onStopped is called.
+    // onKill for every gauge, then, once the children have ended (on later
+    // ticks), the pages are told and onStopped is called.
     void stop();
     bool stopping() const { return stopping_; }
     std::function<void()> onStopped;
@@ -96,85 +100,79 @@ public:
     // activity log and the timing.
     std::string shareableReport() const;
 
-    // How long a rewritten module file must stay unchanged before its gauge
-    // is reloaded, in seconds; the files are looked at every frame.
-    static constexpr double settleSeconds = 0.15;
-    // Loads of a rewritten file that may fail before the failure is shown.
-    static constexpr int reloadAttempts = 3;
-    // Variables the page may make beyond those the gauges read, the flight
-    // plays, --set gives and --variables names; and events it may link.
-    static constexpr std::size_t variablesMadeByPage = 256;
-    static constexpr std::size_t linksKept = 256;
     // A feed whose last good line is older than this, in seconds, is shown as stale.
     static constexpr double feedStaleSeconds = 1;
 
 private:
-    struct Gauge {
-        std::string module;
-        std::string status = "starting", error, name;
-        int width = 0, height = 0;
-        boost::json::array areas;
-        std::string frame;                      // the newest frame, as the pages are given it
-        std::unique_ptr<ModuleChild> child;
-        int generation = 0;                     // which child a queued line came from
-        boost::json::object report;             // the child's newest: frames, counts, timing
-        std::map<panel::u32, long long> readsPerFrame, reads;   // by token: in the last frame, in all
-        ModuleCopy copy;                        // what the child loads
-        FileStamp tried;                        // the module file's when the child was started
-        FileStamp seen;                         // the module file's newest, first seen at `seenAt`
-        std::chrono::steady_clock::time_point seenAt;
-        bool reloading = false;                 // the child is a reload: say so once it runs
-        int failedLoads = 0;                    // of this reload
-    };
+    using Clock = std::chrono::steady_clock;
+    using Handler = void (Engine::*)(const Request&);
 
     // How often the variables and timing go to the pages, in seconds.
     static constexpr double reportSeconds = 0.5;
     // Refused requests logged each report; the rest are counted in one line.
     static constexpr int refusalsLoggedPerReport = 50;
 
+    // The gauge runs and their children (engine_children.cpp).
     void launch(int index);
-    // The variables and timing to the pages; a child that has gone quiet is ended.
-    void report();
     void watch();
     void reload(int index);
-    void resetValues(int index);
-    std::string originalPaths(int index, std::string text) const;
-    boost::json::object layoutRecord() const;
-    boost::json::value flightRecord() const;
-    void writeReport(const std::string& path);
     // A child's line, or its end, as its reader thread gave it.
     struct ChildLine {
         int index, generation;
         std::string text;
         bool ended = false;
     };
+    ChildEvents childEvents(int index, int generation);
     void queueLine(ChildLine line);
     void receiveLines();
-    void received(int index, int generation, const std::string& line);
-    void ended(int index, int generation);
-    // The gauge has crashed (or its reload is tried again): `error` in its place.
-    void fail(int index, const std::string& error);
-    void logCalls(int index, const boost::json::array& calls);
+    void received(int index, const std::string& line);
+    void frameArrived(int index, const std::string& pixels);
+    void ended(int index);
+    void endChildren();
+    // The gauge does not run: `error` in its place, unless its reload is tried again.
+    void fail(int index, protocol::GaugeStatus status, const std::string& error);
+    void logCalls(int index, const std::vector<protocol::Call>& calls);
+
+    // The clock's work and what the pages are given (engine.cpp).
+    void report();
     void log(int index, const std::string& text);
+    void flush();
     void set(panel::u32 token, double value);
-    std::string valuesRequest() const;
     void sendValues(bool toEveryGauge);
-    boost::json::object gaugeRecord(int index) const;
     boost::json::object timingRecord(int index) const;
-    boost::json::array variableRecords() const;
-    boost::json::array linkRecords() const;
     void sendGauge(int index);
     void sendVariables();
-    void flush();
+    void sendLinks();
     void sendFrames();
-    std::string frameMessage(int index, const std::vector<std::uint8_t>& pixels) const;
-    void handle(const Request& request);
-    void admit(panel::u32 token, const std::string& kind);
-    void handlePlayback(const Request& request);
-    void handleWatch(const Request& request);
+    void finishStop();
+
+    // The page's requests, one handler each (engine_requests.cpp).
+    static const std::map<protocol::PageRequest, Handler> handlers;
+    void refuse(const std::string& why);
+    int gaugeIndex(const Request& request) const;
+    void setValue(const Request& request);
+    void pin(const Request& request);
+    void click(const Request& request);
+    void link(const Request& request);
+    void unlink(const Request& request);
+    void restart(const Request& request);
+    void reloadByHand(const Request& request);
+    void stopByHand(const Request& request);
+    void playback(const Request& request);
+    void take(const Request& request);
+    void save(const Request& request);
+    void watchVariable(const Request& request);
+    void resetValues(int index);
+
+    // Playback (engine_playback.cpp).
+    bool played(panel::u32 token) const;
     void play();
     void applyFlight();
-    bool played(panel::u32 token) const;
+    void sendPlayback();
+    std::string playbackMessage() const;
+    std::string layoutMessage() const;
+
+    // The feed and the recording (engine_feed.cpp).
     bool fed(panel::u32 token) const;
     void startFeed();
     void takeFeed(bool rearm);
@@ -183,39 +181,37 @@ private:
     void record();
     void sendFeed();
     std::string feedMessage() const;
-    void sendPlayback();
-    std::string playbackMessage() const;
-    void save(const Request& request);
-    std::string layoutMessage() const;
+
+    // The report (report.cpp).
+    boost::json::object layoutRecord() const;
+    boost::json::value flightRecord() const;
+    void writeReport(const std::string& path);
 
     EngineSettings settings_;
     EngineOutput output_;
     Post post_;
+    StartChild startChild_;
     ModuleCopies copies_;                       // outlives the children that load them
     std::mutex linesLock_;                      // outlives the children's reader threads
     std::vector<ChildLine> lines_;              // read from the children, not yet received
-    std::vector<Gauge> gauges_;
-    std::map<panel::u32, double> values_;
-    std::set<panel::u32> pinned_;
-    std::set<panel::u32> madeByPage_;           // tokens the page's requests made variables
-    std::set<panel::u32> watched_;              // the page watches them: given to it whether or not a gauge reads them
-    std::map<panel::u32, boost::json::object> shown_;   // each variable's record as the pages were last sent it
+    std::vector<GaugeRun> runs_;
+    VariableStore store_;
     std::vector<boost::json::object> pendingLog_;
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries
-    std::chrono::steady_clock::time_point started_;
-    std::chrono::steady_clock::time_point nextTick_, reported_;   // the clock's next tick, its last report
-    std::set<panel::u32> changed_;              // since the last sendValues
+    Clock::time_point started_;
+    Clock::time_point nextTick_, reported_;     // the clock's next tick, its last report
     std::set<int> framesChanged_;               // gauges with a new frame since the last tick
-    bool stopping_ = false;
+    bool stopping_ = false, stopped_ = false;
+    Clock::time_point stopBy_;                  // the children are ended at stop by then
     Playback playback_;                         // the flight's position, kept over restarts
-    std::chrono::steady_clock::time_point ticked_;  // the flight's last step
+    Clock::time_point ticked_;                  // the flight's last step
     std::unique_ptr<Feed> feed_;
     FeedBatch feedTaken_;                       // the counts and last arrival as last taken
     std::optional<FeedLine> feedNewest_;        // taken, not yet applied
     std::optional<FeedLine> feedApplied_;       // the last line the gauges were given
     bool feedAppliedThisFrame_ = false;
     FeedCounts feedCountsReported_;             // at the last report, for the lines a second
-    std::chrono::steady_clock::time_point feedReportedAt_;
+    Clock::time_point feedReportedAt_;
     double feedRate_ = 0;                       // good lines a second over the last report's span
     std::unique_ptr<Recorder> recorder_;
     std::string reportProblem_;

@@ -9,7 +9,6 @@
 namespace gaugehost {
 
 namespace json = boost::json;
-using Clock = std::chrono::steady_clock;
 
 bool Engine::fed(panel::u32 token) const {
     if (!settings_.feed) return false;
@@ -26,7 +25,7 @@ void Engine::startFeed() {
     // Every variable the gauges can be given by name, by --set, the flight or the feed.
     std::set<panel::u32> columns;
     for (const VariableInfo& info : settings_.known) columns.insert(info.token);
-    for (const auto& [token, value] : values_) columns.insert(token);
+    for (const auto& [token, value] : store_.values()) columns.insert(token);
     recorder_ = std::make_unique<Recorder>(settings_.recordPath, std::vector<panel::u32>(columns.begin(), columns.end()),
                                            largestFlightFile);
 }
@@ -65,7 +64,7 @@ void Engine::record() {
     if (settings_.feed && !feedApplied_) return;
     const double time = settings_.feed ? feedApplied_->time : std::chrono::duration<double>(Clock::now() - started_).count();
     const bool wasStopped = recorder_->stopped();
-    const std::string problem = recorder_->frame(time, values_);
+    const std::string problem = recorder_->frame(time, store_.values());
     if (!problem.empty() && !wasStopped) log(-1, problem);
 }
 
@@ -88,15 +87,15 @@ std::string Engine::feedMessage() const {
     json::value age = nullptr, time = nullptr;
     if (feedTaken_.lastArrival) age = std::chrono::duration<double>(Clock::now() - *feedTaken_.lastArrival).count();
     if (feedApplied_) time = feedApplied_->time;
-    return json::serialize(json::object{{"is", "feed"},
-                                        {"source", settings_.feed->source},
-                                        {"columns", columns},
-                                        {"lines", feedTaken_.counts.lines},
-                                        {"linesPerSecond", feedRate_},
-                                        {"ageSeconds", age},
-                                        {"stale", !age.is_double() || age.as_double() > feedStaleSeconds},
-                                        {"time", time},
-                                        {"dropped", dropped}});
+    return protocol::encode(protocol::PageReport::feed,
+                            {{"source", settings_.feed->source},
+                             {"columns", columns},
+                             {"lines", feedTaken_.counts.lines},
+                             {"linesPerSecond", feedRate_},
+                             {"ageSeconds", age},
+                             {"stale", !age.is_double() || age.as_double() > feedStaleSeconds},
+                             {"time", time},
+                             {"dropped", dropped}});
 }
 
 }  // namespace gaugehost

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "protocol.h"
+
 namespace gaugehost {
 
 namespace json = boost::json;
@@ -21,7 +23,7 @@ std::string flightCurvesMessage(const Flight& flight) {
             track.as_array().push_back(value);
         }
     }
-    return json::serialize(json::object{{"is", "curves"}, {"times", times}, {"tracks", tracks}});
+    return protocol::encode(protocol::PageReport::curves, {{"times", times}, {"tracks", tracks}});
 }
 
 }  // namespace gaugehost

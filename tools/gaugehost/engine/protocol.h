@@ -48,18 +48,26 @@
 //        the flight's span), the speed, looping; refused without a flight
 //   {"do":"take", "token":T, "taken":BOOL}     hold a played or fed variable by hand, or give
 //        it back to the flight or feed ("set" on a played or fed variable takes it too)
-//   {"do":"save", "zoom":1..8, "places":[{"x","y"}...]}   one place per gauge, 0..4096: written
+//   {"do":"save", "zoom":1..8, "places":[{"x","y"}...]}   one place per gauge, 0..4096 (the
+//        hello's "limits"): written
 //        over the --layout file; refused without one (the page downloads the layout itself)
 //
 // Engine -> page (WebSocket text, and binary frames):
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
-//        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...]}    on connecting
+//        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...],
+//        "limits":{"zoom":{"low","high"}, "place", "gap"}}    on connecting; "limits" are
+//        what "save" is checked against (zoom, the largest x or y) and the board's
+//        gap between gauges side by side when no layout places them
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
-//        "status":"starting"|"running"|"crashed"|"stopped"|"reloading", "error", "name",
-//        "width", "height", "areas":[AREA...], "path", "hostPath"}; "path" is the module
-//        as one sh word relative to serve's working folder (dist/dorn.gau, quoted only
-//        when it must be), for commands pasted there; "hostPath" the module absolute in
-//        the host's own form, for a layout downloaded to any folder
+//        "status", "error", "name", "width", "height", "areas":[AREA...], "path", "hostPath"};
+//        "path" is the module as one sh word relative to serve's working folder
+//        (dist/dorn.gau, quoted only when it must be), for commands pasted there;
+//        "hostPath" the module absolute in the host's own form, for a layout
+//        downloaded to any folder; "status" is
+//        "starting", "running", "reloading", "stopped", or why it does not run: "not found"
+//        (no module file), "not loaded" ("error": the loader's words, as check gives them),
+//        "hung" (a call did not return in time), "crashed" (module code faulted, or the
+//        child ended without a word); "error" is empty unless it does not run
 //   {"is":"variables", "variables":[VARIABLE...]}   the records that changed since the
 //        last (the hello has them all); VARIABLE is {"token", "value",
 //        "pinned", "watched", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
@@ -67,7 +75,7 @@
 //        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
 //        wrong kind, is refused whole and the refusal logged (beyond 50 in half a
 //        second, counted in one line). The page may make
-//        Engine::variablesMadeByPage variables (by "set" and "link") beyond those
+//        VariableStore::variablesMadeByPage variables (by "set" and "link") beyond those
 //        the gauges read, the flight plays, --set gives and --variables names.
 //   {"is":"links", "links":[{"event","token"}...]}
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
@@ -97,9 +105,18 @@
 //   report.json    the shareable report (Engine::shareableReport), as a download
 #pragma once
 
+#include <array>
+#include <boost/json.hpp>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/inputs/arguments.h"
+#include "core/inputs/layout.h"
+#include "framework/host_types.h"
 
 namespace gaugehost::protocol {
 
@@ -111,5 +128,100 @@ inline std::string childCommandLine(const std::string& program, const std::strin
     return quoted(program) + " " + childCommand + " " + quoted(module) + " " + std::to_string(timeout) + " " +
            std::to_string(rate);
 }
+
+// The messages of each wire, named as the table above names them.
+enum class ChildRequest { variables, click, kill };
+enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung };
+enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save, watch };
+enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped, curves };
+// A gauge's status, as GAUGE's "status" words it.
+enum class GaugeStatus { starting, running, reloading, notFound, notLoaded, hung, crashed, stopped };
+
+// Each kind's words, in the order of its enum.
+template <class Kind>
+struct Names;
+template <>
+struct Names<ChildRequest> {
+    static constexpr std::array<std::string_view, 3> words{"variables", "click", "kill"};
+};
+template <>
+struct Names<ChildReport> {
+    static constexpr std::array<std::string_view, 7> words{"ready", "frame", "clicked", "killed",
+                                                            "failed", "crashed", "hung"};
+};
+template <>
+struct Names<PageRequest> {
+    static constexpr std::array<std::string_view, 12> words{"set",     "pin",     "click", "link",
+                                                             "unlink",  "restart", "reload", "stop",
+                                                             "playback", "take",   "save",  "watch"};
+};
+template <>
+struct Names<PageReport> {
+    static constexpr std::array<std::string_view, 11> words{"hello",  "gauge",    "variables", "links",   "log",
+                                                             "timing", "playback", "feed",      "layout", "stopped",
+                                                             "curves"};
+};
+template <>
+struct Names<GaugeStatus> {
+    static constexpr std::array<std::string_view, 8> words{"starting",   "running", "reloading", "not found",
+                                                            "not loaded", "hung",    "crashed",   "stopped"};
+};
+
+template <class Kind>
+constexpr std::string_view name(Kind kind) {
+    return Names<Kind>::words[std::size_t(kind)];
+}
+
+// The kind a word names; none for a word that names none.
+template <class Kind>
+constexpr std::optional<Kind> named(std::string_view word) {
+    for (std::size_t i = 0; i < Names<Kind>::words.size(); ++i)
+        if (Names<Kind>::words[i] == word) return Kind(i);
+    return std::nullopt;
+}
+
+// What the page shares with the engine's checks: the zoom a layout may
+// give, the largest place, and the gap the board leaves between gauges
+// side by side when no layout places them.
+struct Limits {
+    static constexpr int zoomLow = smallestZoom, zoomHigh = largestZoom;
+    static constexpr int place = largestPlace;
+    static constexpr int gap = 4;
+};
+boost::json::object limitsRecord();
+
+// One message, its kind's field first: "do" for a request, "is" for a report.
+std::string encode(ChildRequest kind, const boost::json::object& fields = {});
+std::string encode(ChildReport kind, const boost::json::object& fields = {});
+std::string encode(PageReport kind, const boost::json::object& fields = {});
+
+// A call a module made, as a child reports it.
+struct Call {
+    std::string text;
+    int slot = 0;
+    std::vector<panel::u32> args;
+};
+
+// A child's message, its fields checked for their kinds; only those of its kind are set.
+struct ChildMessage {
+    ChildReport kind;
+    std::vector<Call> calls;                    // ready, frame, clicked, killed
+    std::string name;                           // ready
+    int width = 0, height = 0;                  // ready
+    boost::json::array areas;                   // ready, clicked
+    std::optional<std::string> pixels;          // frame: as the child sent them, when they changed
+    std::optional<boost::json::object> report;  // frame: REPORT, twice a second
+    std::map<panel::u32, long long> reads, readsTotal;  // frame: REPORT's, by token
+    int x = 0, y = 0, area = -1;                // clicked
+    std::optional<panel::u32> flags;            // clicked: the word its handler was given
+    std::string error;                          // failed, crashed, hung; clicked (when its handler could not be called)
+};
+
+// None when the line is no message of a child: something the module wrote.
+std::optional<ChildMessage> decodeChild(std::string_view line);
+
+// Whether a child's line may wait for the engine's clock: a frame, which the
+// clock gives the pages anyway.
+bool mayWait(std::string_view line);
 
 }  // namespace gaugehost::protocol

@@ -30,7 +30,7 @@ std::string utcNow() {
 
 // The panel's layout: the one opened or last saved, or else the gauges as
 // the page's panel picture shows them without one: in order, side by side
-// at 1x, 4 pixels apart, tops aligned.
+// at 1x, the board's gap apart, tops aligned.
 json::object Engine::layoutRecord() const {
     json::array placed;
     if (settings_.layout) {
@@ -39,9 +39,9 @@ json::object Engine::layoutRecord() const {
         return {{"file", settings_.layoutPath}, {"zoom", settings_.layout->zoom}, {"gauges", placed}};
     }
     int x = 0;
-    for (const Gauge& gauge : gauges_) {
-        placed.push_back(json::object{{"module", gauge.module}, {"x", x}, {"y", 0}});
-        x += gauge.width + 4;
+    for (const GaugeRun& run : runs_) {
+        placed.push_back(json::object{{"module", run.module()}, {"x", x}, {"y", 0}});
+        x += run.width() + protocol::Limits::gap;
     }
     return {{"gauges", placed}};
 }
@@ -59,20 +59,24 @@ json::value Engine::flightRecord() const {
 
 std::string Engine::shareableReport() const {
     json::array modules, log, timing;
-    for (int i = 0; i < int(gauges_.size()); ++i) {
-        const Gauge& gauge = gauges_[i];
-        json::object module{{"gauge", i},          {"module", gauge.module}, {"name", gauge.name},
-                            {"status", gauge.status}, {"error", gauge.error},   {"width", gauge.width},
-                            {"height", gauge.height}};
+    for (int i = 0; i < int(runs_.size()); ++i) {
+        const GaugeRun& run = runs_[i];
+        json::object module{{"gauge", i},
+                            {"module", run.module()},
+                            {"name", run.name()},
+                            {"status", protocol::name(run.status())},
+                            {"error", run.error()},
+                            {"width", run.width()},
+                            {"height", run.height()}};
         // What the child loaded: the file as it was when last copied.
-        if (!gauge.copy.path.empty()) {
-            module["size"] = gauge.copy.size;
-            module["sha256"] = gauge.copy.sha256;
+        if (!run.copy().path.empty()) {
+            module["size"] = run.copy().size;
+            module["sha256"] = run.copy().sha256;
         }
         modules.push_back(module);
         timing.push_back(timingRecord(i));
     }
-    json::array variables = variableRecords();
+    json::array variables = store_.records();
     for (json::value& variable : variables) {
         json::object& record = variable.as_object();
         for (const VariableInfo& info : settings_.known)
@@ -91,7 +95,7 @@ std::string Engine::shareableReport() const {
         {"layout", layoutRecord()},
         {"flight", flightRecord()},
         {"variables", variables},
-        {"links", linkRecords()},
+        {"links", store_.linkRecords()},
         {"log", log},
         {"timing", timing},
     });

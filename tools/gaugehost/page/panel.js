@@ -2,7 +2,7 @@
 // at its place on the board (layout.js), with its status, its mouse areas
 // (overlay, hover hints, clicks) and its captures.
 import { element } from "./dom.js";
-import { Request } from "./protocol.js";
+import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
 import { flightArguments, needsSetting } from "./flight.js";
 import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
@@ -37,9 +37,9 @@ function frameCanvas(index) {
     return pictures.get(frame);
 }
 
-// The picture the board shows for the gauge: none once it has crashed.
+// The picture the board shows for the gauge: none once it has failed.
 function shownPicture(index) {
-    return state.gauges[index]?.status === "crashed" ? null : frameCanvas(index);
+    return hasFailed(state.gauges[index]) ? null : frameCanvas(index);
 }
 
 // The PNG of the gauge's picture, named after its module.
@@ -166,7 +166,7 @@ export function startPanel(root, send) {
         view.title.textContent = [gauge.name, gaugeLabel(index), gauge.status].filter(Boolean).join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
-        view.placeError.textContent = gauge.status === "crashed" ? gauge.error : "";
+        view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
         view.canvas.title = gauge.error ?? "";
         view.command.textContent = renderCommand(index);
         draw(index);

@@ -13,7 +13,12 @@ export const Report = Object.freeze({
     playback: "playback",
     layout: "layout",
     feed: "feed",
+    curves: "curves",
 });
+
+// A gauge's statuses that say why it does not run; its "error" gives the detail.
+const failedStatuses = Object.freeze(["not found", "not loaded", "hung", "crashed"]);
+export const hasFailed = (gauge) => failedStatuses.includes(gauge?.status);
 
 // To the engine ("do").
 export const Request = Object.freeze({
@@ -28,6 +33,7 @@ export const Request = Object.freeze({
     playback: (fields) => ({ do: "playback", ...fields }),
     take: (token, taken) => ({ do: "take", token, taken }),
     save: (zoom, places) => ({ do: "save", zoom, places }),
+    watch: (token, watched) => ({ do: "watch", token, watched }),
 });
 
 // A binary message: one or more frames, each u8 gauge, u8 0, u16 width,

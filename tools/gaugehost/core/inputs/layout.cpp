@@ -21,7 +21,8 @@ namespace json = boost::json;
 std::string expectation(const std::string& key) {
     if (key == "gauges") return "\"gauges\" is a list: [{\"module\": \"velmira.gau\", \"x\": 0, \"y\": 0}, ...]";
     if (key == "module") return "\"module\" is a file name in quotes";
-    if (key == "zoom") return "\"zoom\" is a whole number from 1 to 8";
+    if (key == "zoom")
+        return "\"zoom\" is a whole number from " + std::to_string(smallestZoom) + " to " + std::to_string(largestZoom);
     return "\"" + key + "\" is a whole number of gauge pixels from 0 to " + std::to_string(largestPlace);
 }
 
@@ -134,7 +135,7 @@ private:
             (key_ == "x" ? layout.gauges.back().x : layout.gauges.back().y) = int(number);
             return true;
         }
-        if (where_ == Where::root && key_ == "zoom" && number >= 1 && number <= 8) {
+        if (where_ == Where::root && key_ == "zoom" && number >= smallestZoom && number <= largestZoom) {
             layout.zoom = int(number);
             return true;
         }

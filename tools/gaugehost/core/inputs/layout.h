@@ -26,8 +26,9 @@ struct Layout {
     bool operator==(const Layout&) const = default;
 };
 
-// The largest x or y a layout may give.
+// The largest x or y a layout may give, and its zoom's range.
 inline constexpr int largestPlace = 4096;
+inline constexpr int smallestZoom = 1, largestZoom = 8;
 // The largest layout file read, and the longest module name it may give.
 inline constexpr std::size_t largestLayoutFile = 1u << 20;
 inline constexpr std::size_t longestModuleName = 1024;

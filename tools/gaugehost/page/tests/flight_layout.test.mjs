@@ -130,7 +130,7 @@ describe("a panel layout opened, arranged and saved", () => {
         let page = await openPage(browser, serve, gauges.length);
         assert.deepEqual((await places(page)).map(({ x, y }) => [x, y]), gauges.map(({ x, y }) => [x, y]));
         const statuses = await page.$$eval("figure.view", (views) => views.map((view) => view.dataset.status));
-        assert.deepEqual(statuses, ["running", "running", "crashed"]);
+        assert.deepEqual(statuses, ["running", "running", "not found"]);
         assert.notEqual(await page.$eval('.place[data-gauge="2"] .place-error', (error) => error.textContent), "");
 
         // Dragged 23 and 31 gauge pixels at zoom 2, snapping to 5: to (25, 30).

@@ -15,7 +15,7 @@ const folder = path.join(projectRoot, scratch);
 const layoutFile = path.join(scratch, "panel.json");
 const flight = path.join("examples", "takeoff.csv");
 const untouched = "a file a link points at\n";
-// Variables the page may make beyond those the gauges read (Engine::variablesMadeByPage).
+// Variables the page may make beyond those the gauges read (VariableStore::variablesMadeByPage).
 const madeByPage = 256;
 
 async function openPage(browser, serve) {

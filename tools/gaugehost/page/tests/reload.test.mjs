@@ -109,13 +109,13 @@ describe("gaugehost serve: reload and report", () => {
          "the next good file brings the gauge back", async () => {
         const crashing = await readFile(path.join(projectRoot, fixtureModule("crashing_update")));
         const cases = [
-            ["half written", original.subarray(0, 3000), /velmira\.gau: /],
-            ["crashing on start", crashing, /^onUpdate crashed: access violation \(0xC0000005\) at velmira\.gau\+0x/],
+            ["half written", original.subarray(0, 3000), "not loaded", /velmira\.gau: /],
+            ["crashing on start", crashing, "crashed", /^onUpdate crashed: access violation \(0xC0000005\) at velmira\.gau\+0x/],
         ];
-        for (const [index, [what, bytes, failure]] of cases.entries()) {
+        for (const [index, [what, bytes, shown, failure]] of cases.entries()) {
             const retriedBefore = (await logTexts()).filter((text) => text.startsWith("reload failed, trying again")).length;
             await writeFile(module, bytes);
-            await status("crashed");
+            await status(shown);
             const error = await page.$eval('figure.view[data-gauge="0"] .error', (item) => item.textContent);
             assert.match(error, failure, what);
             assert.ok(!error.includes("gaugehost-serve"), `${what}: the error names the module's own file: ${error}`);
