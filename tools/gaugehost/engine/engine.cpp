@@ -23,6 +23,8 @@ constexpr double startupSeconds = 20;
 constexpr std::chrono::seconds endTime(2);
 // The log entries the report keeps.
 constexpr std::size_t logKept = 5000;
+// The newest entries a page is given on connecting, as many as it shows.
+constexpr std::size_t logGreeted = 500;
 
 std::chrono::steady_clock::duration seconds(double count) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(count));
@@ -192,11 +194,17 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
                                      {"low", info.low}, {"high", info.high}});
     for (const GaugeRun& run : runs_) gauges.push_back(run.record());
+    // The history a new page shows: the newest entries already sent to the
+    // others (those still pending reach this page too, in the next "log").
+    json::array log;
+    const std::size_t sent = history_.size() - std::min(history_.size(), pendingLog_.size());
+    for (std::size_t i = sent - std::min(sent, logGreeted); i < sent; ++i) log.push_back(history_[i]);
     text(protocol::encode(PageReport::hello, {{"rate", settings_.rate},
                                               {"known", known},
                                               {"gauges", gauges},
                                               {"variables", store_.records()},
                                               {"links", store_.linkRecords()},
+                                              {"log", log},
                                               {"limits", protocol::limitsRecord()}}));
     text(playbackMessage());
     if (settings_.flight) text(flightCurvesMessage(*settings_.flight));

@@ -55,9 +55,11 @@
 // Engine -> page (WebSocket text, and binary frames):
 //   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
 //        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...],
-//        "limits":{"zoom":{"low","high"}, "place", "gap"}}    on connecting; "limits" are
-//        what "save" is checked against (zoom, the largest x or y) and the board's
-//        gap between gauges side by side when no layout places them
+//        "log":[{"ms", "gauge", "text"}...], "limits":{"zoom":{"low","high"}, "place", "gap"}}
+//        on connecting; "log": the newest 500 entries already sent, oldest first, as the
+//        report holds them, so that a page opened late or reloaded shows the same history;
+//        "limits" are what "save" is checked against (zoom, the largest x or y) and the
+//        board's gap between gauges side by side when no layout places them
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
 //        "status", "error", "name", "width", "height", "areas":[AREA...], "path", "hostPath"};
 //        "path" is the module as one sh word relative to serve's working folder

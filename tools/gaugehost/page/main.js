@@ -1,12 +1,16 @@
 // Connects the page to its engine and starts each part of the screen.
 import { readFrames, Request } from "./protocol.js";
 import { applyFrame, applyReport, listen, setConnected, state } from "./state.js";
+import { addTab, startPanes, toggleBelow, toggleSide } from "./panes.js";
+import { shortcut, startShortcuts } from "./shortcuts.js";
 import { startPanel } from "./panel.js";
 import { startVariables } from "./variables.js";
 import { startLog } from "./log.js";
 import { startTiming } from "./timing.js";
 import { startFlight } from "./flight.js";
 import { startFeed } from "./feed.js";
+import { startStopped } from "./stopped.js";
+import { startPlots } from "./plots.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -31,9 +35,24 @@ listen("connection", () => {
 });
 document.getElementById("stop").addEventListener("click", () => send(Request.stop()));
 
-startPanel(document.getElementById("panel"), send);
+startShortcuts();
+startPanes();
+shortcut(["v"], "show or hide the variables", toggleSide);
+shortcut(["b"], "show or hide the activity and timing", toggleBelow);
+shortcut([" "], "play or pause the flight", () => {
+    if (state.playback.file) document.getElementById("flight-play").click();
+}, { shown: "Space" });
+const section = (id, label) => Object.assign(document.createElement("section"), { id, ariaLabel: label });
+startPanel(document.getElementById("panel"), document.getElementById("details"), send);
 startVariables(document.getElementById("variables"), send);
-startLog(document.getElementById("log"));
-startTiming(document.getElementById("timing"));
+const log = section("log", "Activity log"), timing = section("timing", "Timing");
+addTab("Activity", log);
+addTab("Timing", timing);
+startLog(log);
+startTiming(timing);
 startFlight(document.getElementById("flight"), send);
 startFeed(document.getElementById("feed"));
+startStopped();
+const plots = section("plots", "Plots");
+addTab("Plots", plots);
+startPlots(plots, send);

@@ -1,25 +1,41 @@
 // The panel: each gauge on a canvas of its own at an integer zoom, crisp,
-// at its place on the board (layout.js), with its status, its mouse areas
-// (overlay, hover hints, clicks) and its captures.
+// at its place on the board (layout.js), a caption bar at each gauge naming
+// it and its status, and the selected gauge's details (its error, buttons,
+// place and command) in the side pane. The zoom fits the board into the
+// panel's room until a zoom is chosen.
 import { element } from "./dom.js";
 import { hasFailed, Request } from "./protocol.js";
-import { gaugeLabel, listen, state } from "./state.js";
-import { flightArguments, needsSetting } from "./flight.js";
+import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
+import { areaAt, describeArea, drawAreas, flagsControl, hideTooltip, showTooltip } from "./areas.js";
+import { commandView, panelCommand, pictureName, renderCommand } from "./commands.js";
 import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
+import { panelPicture } from "./panel_picture.js";
+import { shortcut } from "./shortcuts.js";
 
-const zooms = { lowest: 1, highest: 8 };
-let zoom = 4;
+// The board's room above its top row for the captions, in page pixels.
+export const captionHeight = 18;
+
+let zoom = 1;
+let fitting = true;             // the zoom follows the room until one is chosen
 let overlay = false;
+let selected = 0;
 const hovered = new Map();      // gauge -> area under the mouse
+const viewHooks = [];           // called with each gauge's view as it is made
+const drawHooks = [];           // called after each gauge's picture is drawn
 
-function hex(value) {
-    return "0x" + (value >>> 0).toString(16).toUpperCase();
+// `hook({ index, caption, details, canvas, place })` for every gauge view
+// made, now and at each rebuild: other parts add their own controls there.
+export function onGaugeView(hook) {
+    viewHooks.push(hook);
 }
 
-function areaAt(gauge, x, y) {
-    return (gauge.areas ?? []).find(({ box: [left, top, width, height] }) =>
-        x >= left && y >= top && x < left + width && y < top + height);
+// `hook(index, context, scale)` after a gauge's picture is drawn on its
+// canvas, `scale` canvas pixels to a gauge pixel, for overlays.
+export function onGaugeDraw(hook) {
+    drawHooks.push(hook);
 }
+
+export const currentZoom = () => zoom;
 
 // Each frame's picture at 1x, made once: a frame is drawn again on every
 // hover and overlay change until the next one comes.
@@ -42,72 +58,105 @@ function shownPicture(index) {
     return hasFailed(state.gauges[index]) ? null : frameCanvas(index);
 }
 
-// The PNG of the gauge's picture, named after its module.
-function pictureName(index) {
-    return gaugeLabel(index).replace(/\.gau$/i, "") + ".png";
-}
-
-function renderCommand(index) {
-    const gauge = state.gauges[index];
-    const settings = state.variables
-        .filter((variable) => variable.readers[index] !== undefined && needsSetting(variable))
-        .map((variable) => ` --set ${variable.token}=${variable.value}`)
-        .join("");
-    return `./gaugehost render ${gauge.module}${flightArguments()}${settings} -o ${pictureName(index)}`;
-}
-
 function download(canvas, name) {
     element("a", { href: canvas.toDataURL("image/png"), download: name }).click();
 }
 
-export function startPanel(root, send) {
-    const flagsField = element("input", { id: "click-flags", placeholder: "area's own", size: 10,
-                                          title: "Flags word passed to a handler: empty for the area's own" });
+// The largest zoom at which the whole board fits the room `view` gives it.
+function fitZoom(view) {
+    const { low, high } = state.limits.zoom;
+    const { width, height } = boardSize();
+    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - captionHeight;
+    let fit = low;
+    for (let candidate = low; candidate <= high; ++candidate)
+        if (width * candidate <= roomWidth && height * candidate <= roomHeight) fit = candidate;
+    return fit;
+}
+
+export function startPanel(root, detailsRoot, send) {
+    const clickFlags = flagsControl();
     const zoomLabel = element("span", { id: "zoom-label" });
+    const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
     const overlayBox = element("input", { type: "checkbox", id: "overlay" });
-    const setZoom = (value) => {
-        zoom = Math.min(zooms.highest, Math.max(zooms.lowest, value));
-        zoomLabel.textContent = `${zoom}x`;
-        build();
-    };
     const toolbar = element("div", { className: "toolbar" },
-        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => setZoom(zoom - 1) }),
+        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
-        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => setZoom(zoom + 1) }),
+        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
+        fitButton,
         element("label", {}, overlayBox, " mouse areas (m)"),
-        element("label", {}, "click flags ", flagsField),
-        element("button", { textContent: "Panel PNG", id: "panel-png", onclick: () => download(panelCanvas(), "panel.png") }));
+        clickFlags.view,
+        element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
+                            onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
-    const gauges = element("div", { className: "gauges" });
-    toolbar.append(...startLayout(board, { send, zoom: () => zoom, setZoom }));
-    root.append(toolbar, board, gauges);
-    overlayBox.addEventListener("change", () => {
-        overlay = overlayBox.checked;
-        state.gauges.forEach((_, index) => draw(index));
-    });
-    document.addEventListener("keydown", (event) => {
-        if (event.target instanceof HTMLInputElement) return;
-        if (event.key === "+" || event.key === "=") setZoom(zoom + 1);
-        else if (event.key === "-") setZoom(zoom - 1);
-        else if (event.key >= "1" && event.key <= "8") setZoom(Number(event.key));
-        else if (event.key === "m") overlayBox.click();
-        else if (event.key === "a") document.getElementById("arrange").click();
-    });
+    board.style.marginTop = `${captionHeight}px`;
+    const boardView = element("div", { className: "board-view" }, board);
+    const details = element("div", { className: "gauge-details" });
+    toolbar.append(...startLayout(board, { send, zoom: () => zoom, setZoom: (value) => chooseZoom(value, false) }));
+    root.append(toolbar, boardView);
+    const panelCommandView = commandView("panel-command");
+    detailsRoot.append(element("h2", { textContent: "Gauge" }), details,
+                       element("h2", { textContent: "Command for the panel" }), panelCommandView.view);
+
+    function setZoom(value) {
+        const { low, high } = state.limits?.zoom ?? { low: 1, high: 1 };
+        zoom = Math.min(high, Math.max(low, value));
+        zoomLabel.textContent = `${zoom}x`;
+        fitButton.setAttribute("aria-pressed", String(fitting));
+        views.forEach((_, index) => draw(index));
+        arrange();
+    }
+    // A zoom chosen by hand holds across resizes and reloads; `kept` false for the layout's own.
+    function chooseZoom(value, kept = true) {
+        fitting = false;
+        if (kept) persist("zoom", value);
+        setZoom(value);
+    }
+    function fit() {
+        fitting = true;
+        persist("zoom", "fit");
+        refit();
+    }
+    const refit = () => { if (fitting && state.limits) setZoom(fitZoom(boardView)); };
+    new ResizeObserver(refit).observe(boardView);
+    fitButton.addEventListener("click", fit);
+
+    const setOverlay = (on) => {
+        overlay = on;
+        overlayBox.checked = on;
+        persist("overlay", on);
+        views.forEach((_, index) => draw(index));
+    };
+    overlayBox.addEventListener("change", () => setOverlay(overlayBox.checked));
+    shortcut(["+", "="], "zoom in", () => chooseZoom(zoom + 1));
+    shortcut(["-"], "zoom out", () => chooseZoom(zoom - 1));
+    shortcut(["1", "2", "3", "4", "5", "6", "7", "8"], "zoom 1x to 8x", (event) => chooseZoom(Number(event.key)), { shown: "1-8" });
+    shortcut(["0"], "fit the panel to its room", fit);
+    shortcut(["m"], "show every mouse area", () => setOverlay(!overlay));
 
     const views = [];
 
+    function select(index) {
+        selected = index;
+        views.forEach((view, other) => {
+            view.details.hidden = other !== index;
+            view.caption.setAttribute("aria-pressed", String(other === index));
+        });
+    }
+
     function build() {
-        gauges.replaceChildren();
+        details.replaceChildren();
         board.replaceChildren();
         views.length = 0;
         state.gauges.forEach((gauge, index) => {
             const canvas = element("canvas", { className: "gauge" });
             canvas.dataset.gauge = index;
+            const caption = element("button", { className: "caption", onclick: () => select(index) });
+            caption.dataset.gauge = index;
             const title = element("div", { className: "title" });
             const error = element("div", { className: "error" });
             const placeError = element("div", { className: "place-error" });
             const hint = element("div", { className: "hint" });
-            const command = element("code", { className: "command" });
+            const command = commandView("command");
             const restart = element("button", { textContent: "Restart", className: "restart",
                                                 title: "A fresh start: the variables it read go back to their starting values",
                                                 onclick: () => send(Request.restart(index)) });
@@ -115,20 +164,29 @@ export function startPanel(root, send) {
                                                title: "onKill, then start again from the module's file, keeping the variables",
                                                onclick: () => send(Request.reload(index)) });
             const capture = element("button", {
-                textContent: "PNG", className: "capture",
+                textContent: "PNG", className: "capture", title: "This gauge's picture at 1x",
                 onclick: () => { const frame = shownPicture(index); if (frame) download(frame, pictureName(index)); },
             });
-            board.append(placeElement(index, canvas, placeError));
+            const place = placeElement(index, canvas, placeError, caption);
+            place.addEventListener("pointerdown", () => select(index));
+            board.append(place);
             const view = element("figure", { className: "view" }, title, error, hint,
-                                 element("div", { className: "buttons" }, restart, reload, capture, placeFields(index)), command);
+                                 element("div", { className: "buttons" }, restart, reload, capture, placeFields(index)), command.view);
             view.dataset.gauge = index;
             canvas.addEventListener("mousemove", (event) => hover(index, event));
-            canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });
+            canvas.addEventListener("mouseleave", () => {
+                hovered.delete(index);
+                hideTooltip();
+                draw(index);
+                views[index].hint.textContent = "";
+            });
             canvas.addEventListener("click", (event) => click(index, event));
-            views[index] = { view, canvas, title, error, placeError, hint, command };
-            gauges.append(view);
+            views[index] = { details: view, caption, canvas, title, error, placeError, hint, command };
+            details.append(view);
             describe(index);
+            for (const hook of viewHooks) hook({ index, caption, details: view, canvas, place });
         });
+        select(Math.min(selected, state.gauges.length - 1));
         arrange();
     }
 
@@ -145,30 +203,33 @@ export function startPanel(root, send) {
             if (area) hovered.set(index, area); else hovered.delete(index);
             draw(index);
         }
-        hint.textContent = area
-            ? `area ${area.index} · box ${area.box.join(", ")} · cursor ${area.cursor} · flags ${hex(area.flags)} · handler ${area.handler}`
-            : `(${x}, ${y})`;
+        hint.textContent = `(${x}, ${y})`;
+        if (area) showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`); else hideTooltip();
     }
 
     function click(index, event) {
         if (isArranging()) return;
         const { x, y } = gaugePoint(index, event);
-        const text = flagsField.value.trim();
-        const flags = text === "" ? null : Number(text);
-        send(Request.click(index, x, y, Number.isFinite(flags) ? flags : null));
+        const flags = clickFlags.flags();
+        if (flags !== undefined) send(Request.click(index, x, y, flags));
     }
 
     function describe(index) {
         const view = views[index];
         if (!view) return;
         const gauge = state.gauges[index];
-        view.view.dataset.status = gauge.status;
-        view.title.textContent = [gauge.name, gaugeLabel(index), gauge.status].filter(Boolean).join(" · ");
+        view.details.dataset.status = gauge.status;
+        view.caption.dataset.status = gauge.status;
+        const label = [gauge.name, gaugeLabel(index)].filter(Boolean).join(" · ");
+        view.caption.replaceChildren(element("span", { className: "name", textContent: label }),
+                                     element("span", { className: "status", textContent: gauge.status }));
+        view.caption.title = `${label}: ${gauge.status}${gauge.error ? ` (${gauge.error})` : ""}. Select for its buttons and command.`;
+        view.title.textContent = [label, gauge.status].join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
         view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
         view.canvas.title = gauge.error ?? "";
-        view.command.textContent = renderCommand(index);
+        showCommands();
         draw(index);
     }
 
@@ -181,6 +242,7 @@ export function startPanel(root, send) {
         const { canvas } = view;
         canvas.style.width = `${width * zoom}px`;
         canvas.style.height = `${height * zoom}px`;
+        view.caption.style.maxWidth = `${width * zoom}px`;
         const scale = zoom * ratio;
         if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
         if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);
@@ -190,39 +252,37 @@ export function startPanel(root, send) {
         context.fillRect(0, 0, canvas.width, canvas.height);
         const picture = shownPicture(index);
         if (picture) context.drawImage(picture, 0, 0, canvas.width, canvas.height);
-        context.lineWidth = Math.max(1, ratio);
-        for (const area of gauge.areas ?? []) {
-            const isHovered = area === hovered.get(index);
-            if (!overlay && !isHovered) continue;
-            const [left, top, boxWidth, boxHeight] = area.box;
-            context.strokeStyle = isHovered ? "#0ff" : "#ff0";
-            context.strokeRect(left * scale + 0.5, top * scale + 0.5, boxWidth * scale - 1, boxHeight * scale - 1);
-            context.fillStyle = context.strokeStyle;
-            context.font = `${10 * ratio}px monospace`;
-            context.fillText(String(area.index), left * scale + 2 * ratio, top * scale + 10 * ratio);
-        }
+        drawAreas(context, index, { scale, ratio, overlay, hovered: hovered.get(index) });
+        for (const hook of drawHooks) hook(index, context, scale);
     }
 
-    // The whole board at 1x, each gauge's picture at its place.
-    function panelCanvas() {
-        const canvas = element("canvas", boardSize());
-        const context = canvas.getContext("2d");
-        state.gauges.forEach((_, index) => {
-            const picture = shownPicture(index), { x, y } = placeOf(index);
-            if (picture) context.drawImage(picture, x, y);
-        });
-        return canvas;
-    }
-
-    setZoom(zoom);
-    listen("gauges", build);
+    listen("gauges", () => {
+        const kept = persisted("zoom", "fit");
+        fitting = kept === "fit";
+        if (!fitting) setZoom(Number(kept));
+        setOverlay(persisted("overlay", false));
+        build();
+        refit();
+    });
     listen("gauge", (index) => {
         if (!views[index]) return build();
         describe(index);
         arrange();      // its size may have changed
+        refit();
     });
-    listen("frame", draw);
-    const showCommands = () => views.forEach((_, index) => { views[index].command.textContent = renderCommand(index); });
+    listen("frame", (index) => {
+        const { width, height } = views[index]?.canvas ?? {};
+        draw(index);
+        // A first frame of another size than the header said moves the board's edges.
+        if (views[index] && (views[index].canvas.width !== width || views[index].canvas.height !== height)) { arrange(); refit(); }
+    });
+    listen("layout", refit);
+    function showCommands() {
+        views.forEach((view, index) => view.command.show(renderCommand(index)));
+        panelCommandView.show(panelCommand(state.gauges.map((_, index) => placeOf(index))));
+    }
     listen("variables", showCommands);
+    window.addEventListener("places", showCommands);
     listen("playback", showCommands);
+    window.addEventListener("panes", refit);
 }

@@ -61,6 +61,14 @@ function drawSeries(context, box, series, range) {
     }
 }
 
+// "■ 73 height" in the colour of the `at`th line.
+function legendItem(token, at) {
+    const known = state.known.get(token);
+    const item = element("span", { className: "legend-item", textContent: `■ ${token}${known ? ` ${known.name}` : ""}` });
+    item.style.color = colours[at % colours.length];
+    return item;
+}
+
 function frame(context, width, height) {
     context.fillStyle = "#111";
     context.fillRect(0, 0, width, height);
@@ -131,11 +139,7 @@ function startStrip(root) {
     function picked() {
         empty.hidden = plotted.length > 0;
         canvas.hidden = plotted.length === 0;
-        legend.replaceChildren(...plotted.map((token, at) => {
-            const known = state.known.get(token);
-            return element("span", { className: "legend-item", style: `color: ${colours[at % colours.length]}`,
-                                     textContent: `■ ${token}${known ? ` ${known.name}` : ""}` });
-        }));
+        legend.replaceChildren(...plotted.map(legendItem));
         clearInterval(timer);
         timer = plotted.length ? setInterval(sample, 1000 / (state.rate || 30)) : null;
     }
@@ -188,11 +192,7 @@ function startFlightCurves(root, send) {
         const message = curves = state.curves;
         picture = null;
         view.hidden = false;
-        legend.replaceChildren(...Object.keys(message.tracks).map((token, at) => {
-            const known = state.known.get(Number(token));
-            return element("span", { className: "legend-item", style: `color: ${colours[at % colours.length]}`,
-                                     textContent: `■ ${token}${known ? ` ${known.name}` : ""}` });
-        }));
+        legend.replaceChildren(...Object.keys(message.tracks).map((token, at) => legendItem(Number(token), at)));
         paint();
     });
     listen("playback", () => { if (curves && canvas.offsetParent !== null) paint(); });

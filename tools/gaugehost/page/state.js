@@ -19,6 +19,7 @@ export const state = {
     layout: { file: null, zoom: null, places: [] },   // as opened or last saved
     feed: null,             // the engine's feed record; null: no feed
     curves: null,           // the flight's curves; null: no flight
+    limits: null,           // the engine's { zoom: { low, high }, place, gap }
 };
 
 const listeners = new Map();
@@ -36,6 +37,10 @@ export function applyReport(message) {
     switch (message.is) {
         case Report.hello:
             state.rate = message.rate;
+            state.limits = message.limits;
+            storeKey = "gaugehost serve " + JSON.stringify(message.gauges.map((gauge) => gauge.module));
+            // What happened before this page came: the engine's newest entries, oldest first.
+            state.log = [...message.log].reverse().slice(0, logLength);
             state.known = new Map(message.known.map((info) => [info.token, info]));
             state.gauges = message.gauges;
             state.variables = message.variables;
@@ -112,4 +117,26 @@ export function gaugeLabel(index) {
     const gauge = state.gauges[index];
     if (!gauge) return `gauge ${index}`;
     return gauge.module.split(/[\\/]/).pop();
+}
+
+// What this page keeps across reloads, in the browser, for this set of
+// modules (known from the hello on): each key's value as JSON.
+let storeKey = null;
+
+export function persisted(key, fallback) {
+    if (storeKey === null) return fallback;
+    try {
+        const kept = JSON.parse(localStorage.getItem(storeKey) ?? "{}");
+        return key in kept ? kept[key] : fallback;
+    } catch {
+        return fallback;
+    }
+}
+
+export function persist(key, value) {
+    if (storeKey === null) return;
+    let kept = {};
+    try { kept = JSON.parse(localStorage.getItem(storeKey) ?? "{}"); } catch { /* a damaged store starts again */ }
+    kept[key] = value;
+    try { localStorage.setItem(storeKey, JSON.stringify(kept)); } catch { /* full or refused: not kept */ }
 }
