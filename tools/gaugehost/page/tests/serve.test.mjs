@@ -176,7 +176,7 @@ describe("gaugehost serve", () => {
         await setVariable(329, 0);
         const canvas = await page.$(`canvas[data-gauge="${flaps}"]`);
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
-        await logged("click (20, 100) in mouse area 4");
+        await logged("click (20, 100) in mouse area 4, flags 0x20000000 (click)");
         await logged("sendEvent 0x100A2 8189");
         assert.equal(await handleTop(), 11, "without a link the handle stays");
 

@@ -33,10 +33,10 @@ export function fixtureModule(name) {
     return path.relative(projectRoot, path.join(env.GAUGEHOST_FIXTURES, `${name}.gau`));
 }
 
-// The engine, started with `args`; resolves once it has printed its address.
-export function startServe(args) {
+// The engine, started with `args` in the folder `cwd`; resolves once it has printed its address.
+export function startServe(args, { cwd = projectRoot } = {}) {
     const child = spawn(env.WINE_RUN, [env.WINE_PREFIX, env.GAUGEHOST_EXE, "serve", ...args],
-                        { cwd: projectRoot, stdio: ["ignore", "pipe", "pipe"] });
+                        { cwd, stdio: ["ignore", "pipe", "pipe"] });
     let errors = "";
     child.stderr.on("data", (chunk) => { errors += chunk; });
     const ended = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
@@ -205,3 +205,28 @@ export async function dragSliders(page) {
 export const allRunning = (page, count) => page.waitForFunction((count) =>
     [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
     { timeout: 30000 }, count);
+
+// The browser's downloads saved into `folder`; resolves to download(page,
+// selector), which clicks `selector` and resolves to the file the browser
+// downloads: its name and bytes.
+export async function downloadsInto(browser, folder) {
+    const downloads = await browser.target().createCDPSession();
+    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
+    return async (page, selector) => {
+        let begun = null;
+        const named = (event) => { begun ??= event; };
+        downloads.on("Browser.downloadWillBegin", named);
+        const ended = new Promise((resolve) => {
+            const progress = (event) => {
+                if (event.guid !== begun?.guid || event.state === "inProgress") return;
+                downloads.off("Browser.downloadProgress", progress);
+                downloads.off("Browser.downloadWillBegin", named);
+                resolve(event.state);
+            };
+            downloads.on("Browser.downloadProgress", progress);
+        });
+        await page.click(selector);
+        assert.equal(await ended, "completed", selector);
+        return { name: begun.suggestedFilename, bytes: await readFile(path.join(folder, begun.guid)) };
+    };
+}
