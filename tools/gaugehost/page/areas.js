@@ -40,7 +40,8 @@ export const highlightColour = (index) => `rgb(${highlightOf(state.frames[index]
 // highlight, its number on a dark tag at the same size on screen at any zoom.
 export function drawAreas(context, index, { scale, ratio, overlay, hovered }) {
     const gauge = state.gauges[index];
-    const highlight = highlightColour(index);
+    if (!overlay && !hovered) return;
+    const highlight = hovered ? highlightColour(index) : null;
     context.font = `bold ${labelPixels * ratio}px monospace`;
     context.textBaseline = "top";
     for (const area of gauge?.areas ?? []) {

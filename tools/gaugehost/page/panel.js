@@ -37,20 +37,24 @@ export function onGaugeDraw(hook) {
 
 export const currentZoom = () => zoom;
 
-// Each frame's picture at 1x, made once: a frame is drawn again on every
-// hover and overlay change until the next one comes.
-const pictures = new WeakMap();
+// Each gauge's newest frame at 1x, on a canvas of its own kept for the
+// gauge: a frame is drawn again on every hover and overlay change until the
+// next one comes, and a canvas made for each frame would cost the page a
+// new one every frame of every gauge.
+const pictures = [];            // index -> { canvas, frame it holds }
 
-// The gauge's newest frame at 1x, as a canvas of its own.
 function frameCanvas(index) {
     const frame = state.frames[index];
     if (!frame) return null;
-    if (!pictures.has(frame)) {
-        const canvas = element("canvas", { width: frame.width, height: frame.height });
+    const picture = pictures[index] ??= { canvas: element("canvas"), frame: null };
+    if (picture.frame !== frame) {
+        const { canvas } = picture;
+        if (canvas.width !== frame.width) canvas.width = frame.width;
+        if (canvas.height !== frame.height) canvas.height = frame.height;
         canvas.getContext("2d").putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
-        pictures.set(frame, canvas);
+        picture.frame = frame;
     }
-    return pictures.get(frame);
+    return picture.canvas;
 }
 
 // The picture the board shows for the gauge: none once it has failed.

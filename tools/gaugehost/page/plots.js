@@ -31,15 +31,37 @@ export function plot(token, shown) {
     listeners.forEach((listener) => listener());
 }
 
+// Each chart's size on screen as the observer last saw it: read at every
+// draw, the page's layout would be worked out again each time.
+const sizes = new WeakMap();
+const resized = new WeakMap();      // canvas -> called once its new size is known
+const sizer = new ResizeObserver((entries) => {
+    for (const { target, contentRect } of entries) {
+        sizes.set(target, { width: contentRect.width, height: contentRect.height });
+        resized.get(target)?.();
+    }
+});
+
+function chart(className, onResize = null) {
+    const canvas = element("canvas", { className });
+    if (onResize) resized.set(canvas, onResize);
+    sizer.observe(canvas);
+    return canvas;
+}
+
+// Whether the chart is on screen, so worth drawing.
+const onScreen = (canvas) => (sizes.get(canvas)?.width ?? 0) > 0 && !document.hidden;
+
 // The canvas's drawing size kept to its size on screen; its 2D context.
 function fitted(canvas) {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio)), height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
+    const { width, height } = sizes.get(canvas) ?? { width: 1, height: 1 };
+    const pixelWidth = Math.max(1, Math.round(width * ratio)), pixelHeight = Math.max(1, Math.round(height * ratio));
+    if (canvas.width !== pixelWidth) canvas.width = pixelWidth;
+    if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
     const context = canvas.getContext("2d");
     context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    return { context, width: canvas.clientWidth, height: canvas.clientHeight };
+    return { context, width, height };
 }
 
 // One line per series over the box, each scaled to its own low and high
@@ -79,7 +101,8 @@ function frame(context, width, height) {
 // The strip chart: every 1/rate s the picked variables' values are kept,
 // 30 s of them; drawn once a sample while it is on screen.
 function startStrip(root) {
-    const canvas = element("canvas", { className: "strip-chart", id: "strip-chart" });
+    const canvas = chart("strip-chart");
+    canvas.id = "strip-chart";
     const legend = element("div", { className: "plot-legend", id: "strip-legend" });
     const reading = element("div", { className: "plot-reading", id: "strip-reading" });
     const empty = element("p", { className: "plot-empty", textContent: "Tick “plot” on a variable to chart it here." });
@@ -97,7 +120,7 @@ function startStrip(root) {
         const ms = performance.now();
         samples.push({ ms, values });
         while (samples.length && samples[0].ms < ms - stripSeconds * 1000) samples.shift();
-        if (canvas.offsetParent !== null && !document.hidden) draw();
+        if (onScreen(canvas)) draw();
     }
 
     function draw() {
@@ -123,7 +146,7 @@ function startStrip(root) {
 
     // The values at the cursor's time: the sample nearest it.
     function read(start) {
-        const ms = start + (cursor / canvas.clientWidth) * stripSeconds * 1000;
+        const ms = start + (cursor / (sizes.get(canvas)?.width || 1)) * stripSeconds * 1000;
         let nearest = null;
         for (const candidate of samples)
             if (!nearest || Math.abs(candidate.ms - ms) < Math.abs(nearest.ms - ms)) nearest = candidate;
@@ -151,13 +174,14 @@ function startStrip(root) {
 // The flight's curves: each played variable over the flight's span, scaled
 // to its own range, drawn once into a picture of its own; the playhead over it.
 function startFlightCurves(root, send) {
+    let curves = null;
+    let picture = null;
     const title = element("h3", { textContent: "Flight" });
-    const canvas = element("canvas", { className: "flight-chart", id: "flight-chart", title: "Click to move the playhead" });
+    const canvas = chart("flight-chart", () => { picture = null; if (curves && onScreen(canvas)) paint(); });
+    Object.assign(canvas, { id: "flight-chart", title: "Click to move the playhead" });
     const legend = element("div", { className: "plot-legend" });
     const view = element("div", { className: "flight-curves", hidden: true }, title, legend, canvas);
     root.append(view);
-    let curves = null;
-    let picture = null;
 
     function paint() {
         const { width, height } = fitted(canvas);
@@ -186,7 +210,7 @@ function startFlightCurves(root, send) {
 
     canvas.addEventListener("click", (event) => {
         const { start, end } = state.playback;
-        send(Request.playback({ position: flightTime(start + (event.offsetX / canvas.clientWidth) * (end - start)) }));
+        send(Request.playback({ position: flightTime(start + (event.offsetX / (sizes.get(canvas)?.width || 1)) * (end - start)) }));
     });
     listen("curves", () => {
         const message = curves = state.curves;
@@ -195,8 +219,7 @@ function startFlightCurves(root, send) {
         legend.replaceChildren(...Object.keys(message.tracks).map((token, at) => legendItem(Number(token), at)));
         paint();
     });
-    listen("playback", () => { if (curves && canvas.offsetParent !== null) paint(); });
-    window.addEventListener("resize", () => { picture = null; if (curves) paint(); });
+    listen("playback", () => { if (curves && onScreen(canvas)) paint(); });
 }
 
 // Per gauge, from each timing report: the frame's time (every step's time
@@ -210,7 +233,7 @@ function startGaugeTiming(root) {
 
     function view(index) {
         if (!views.has(index)) {
-            const canvas = element("canvas", { className: "gauge-chart" });
+            const canvas = chart("gauge-chart");
             const caption = element("figcaption");
             const figure = element("figure", { className: "gauge-timing" }, caption, canvas);
             figure.dataset.gauge = index;
@@ -249,7 +272,7 @@ function startGaugeTiming(root) {
         const newest = points[points.length - 1];
         caption.textContent = `${gaugeLabel(index)}: frame ${newest ? shownValue(newest.frameUs) : "–"} µs` +
             (worst ? ` · ${worst} ${newest?.steps[worst] !== undefined ? shownValue(newest.steps[worst]) : "–"} µs a call` : "");
-        if (canvas.offsetParent === null) return;
+        if (!onScreen(canvas)) return;
         const { context, width, height } = fitted(canvas);
         frame(context, width, height);
         const x = (at) => points.length > 1 ? at / (timingReportsKept - 1) + (timingReportsKept - points.length) / (timingReportsKept - 1) : 1;
