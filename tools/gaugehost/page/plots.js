@@ -2,7 +2,8 @@
 // user picks (the last 30 s, sampled at the frame rate, with a cursor that
 // reads the values under it); the flight's curves along its timeline with
 // the playhead, a click there moving it; and per gauge a small chart of its
-// frame time and of its worst routine's time per call.
+// frame time and of its worst routine's time per call (of those it calls
+// as it runs).
 import { element } from "./dom.js";
 import { flightTime } from "./flight.js";
 import { shownValue } from "./numbers.js";
@@ -261,7 +262,9 @@ function startGaugeTiming(root) {
                 if (kept.points.length > timingReportsKept) kept.points.shift();
             }
             kept.last = { frames: gauge.frames, totals };
-            const worst = Object.entries(gauge.timing).filter(([step]) => step !== "compose")
+            // Among the routines called since the last report: the start's are over.
+            const called = kept.points.at(-1)?.steps ?? {};
+            const worst = Object.entries(gauge.timing).filter(([step]) => step !== "compose" && step in called)
                 .sort(([, a], [, b]) => b.worstUs - a.worstUs)[0]?.[0];
             drawGauge(gauge.index, kept.points, worst);
         }
