@@ -6,7 +6,7 @@
 // started with, or, without one, downloads the layout.
 import { element } from "./dom.js";
 import { Request } from "./protocol.js";
-import { listen, persisted, state } from "./state.js";
+import { listen, state } from "./state.js";
 import { shortcut } from "./shortcuts.js";
 
 const snaps = [1, 5, 10, 20];
@@ -18,7 +18,7 @@ let moved = [];                 // index -> { x, y } given on this page since th
 const undone = [];              // the moved places before each move, newest last
 const places = [];              // index -> { wrapper, x, y }: the elements showing each place
 let board = null;
-let page = null;                // { send, zoom, setZoom } from the panel
+let page = null;                // { send, zoom } from the panel
 let arranging = false;
 let snap = 5;
 let saving = false;
@@ -131,8 +131,6 @@ export function startLayout(panelBoard, panel) {
         moved = [];
         undone.length = 0;
         describeSave();
-        // The layout's zoom unless one was chosen on this page.
-        if (state.layout.zoom && persisted("zoom", "fit") === "fit") page.setZoom(state.layout.zoom);
         arrange();
     });
     return [element("label", { title: "Drag gauges into place (a)" }, arrangeBox, " arrange (a)"), snapChoice, undoButton, saveButton,
@@ -146,8 +144,7 @@ export function placeElement(index, canvas, error, caption) {
     let start = null;
     wrapper.addEventListener("pointerdown", (event) => {
         if (!arranging) return;
-        start = { pointerX: event.clientX, pointerY: event.clientY, ...placeOf(index) };
-        keepForUndo();
+        start = { pointerX: event.clientX, pointerY: event.clientY, ...placeOf(index), kept: false };
         wrapper.style.zIndex = String(++topmost);
         wrapper.setPointerCapture(event.pointerId);
         event.preventDefault();
@@ -156,7 +153,13 @@ export function placeElement(index, canvas, error, caption) {
         if (!start) return;
         const zoom = page.zoom();
         const snapped = (from, moved) => Math.round((from + moved / zoom) / snap) * snap;
-        move(index, { x: snapped(start.x, event.clientX - start.pointerX), y: snapped(start.y, event.clientY - start.pointerY) });
+        const place = { x: snapped(start.x, event.clientX - start.pointerX), y: snapped(start.y, event.clientY - start.pointerY) };
+        const here = placeOf(index);
+        if (place.x === here.x && place.y === here.y) return;
+        // The whole drag is one move to undo.
+        if (!start.kept) keepForUndo();
+        start.kept = true;
+        move(index, place);
     });
     const end = () => { start = null; };
     wrapper.addEventListener("pointerup", end);

@@ -66,9 +66,11 @@ function download(canvas, name) {
     element("a", { href: canvas.toDataURL("image/png"), download: name }).click();
 }
 
-// The largest zoom at which the whole board fits the room `view` gives it.
+// The largest zoom at which the whole board fits the room `view` gives it,
+// no larger than the layout's own zoom.
 function fitZoom(view) {
-    const { low, high } = state.limits.zoom;
+    const { low } = state.limits.zoom;
+    const high = state.layout.zoom ?? state.limits.zoom.high;
     const { width, height } = boardSize();
     const roomWidth = view.clientWidth, roomHeight = view.clientHeight - captionHeight;
     let fit = low;
@@ -95,24 +97,25 @@ export function startPanel(root, detailsRoot, send) {
     board.style.marginTop = `${captionHeight}px`;
     const boardView = element("div", { className: "board-view" }, board);
     const details = element("div", { className: "gauge-details" });
-    toolbar.append(...startLayout(board, { send, zoom: () => zoom, setZoom: (value) => chooseZoom(value, false) }));
+    toolbar.append(...startLayout(board, { send, zoom: () => zoom }));
     root.append(toolbar, boardView);
     const panelCommandView = commandView("panel-command");
     detailsRoot.append(element("h2", { textContent: "Gauge" }), details,
                        element("h2", { textContent: "Command for the panel" }), panelCommandView.view);
 
     function setZoom(value) {
-        const { low, high } = state.limits?.zoom ?? { low: 1, high: 1 };
+        if (!state.limits) return;     // before the hello: nothing to zoom yet
+        const { low, high } = state.limits.zoom;
         zoom = Math.min(high, Math.max(low, value));
         zoomLabel.textContent = `${zoom}x`;
         fitButton.setAttribute("aria-pressed", String(fitting));
         views.forEach((_, index) => draw(index));
         arrange();
     }
-    // A zoom chosen by hand holds across resizes and reloads; `kept` false for the layout's own.
-    function chooseZoom(value, kept = true) {
+    // A zoom chosen by hand holds across resizes and reloads.
+    function chooseZoom(value) {
         fitting = false;
-        if (kept) persist("zoom", value);
+        persist("zoom", value);
         setZoom(value);
     }
     function fit() {
@@ -262,8 +265,8 @@ export function startPanel(root, detailsRoot, send) {
 
     listen("gauges", () => {
         const kept = persisted("zoom", "fit");
-        fitting = kept === "fit";
-        if (!fitting) setZoom(Number(kept));
+        fitting = !Number.isInteger(kept);
+        if (!fitting) setZoom(kept);
         setOverlay(persisted("overlay", false));
         build();
         refit();

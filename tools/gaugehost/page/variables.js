@@ -9,6 +9,7 @@ import { hex, parseNumber, parseWord, shownValue } from "./numbers.js";
 import { isPlotted, plot } from "./plots.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, state } from "./state.js";
+import { keepRange, keptRange } from "./ranges.js";
 
 const filters = [
     ["all", "every variable", () => true],
@@ -78,8 +79,9 @@ export function startVariables(root, send) {
 
     function row(token) {
         const known = state.known.get(token);
-        const low = element("input", { type: "number", value: known?.low ?? 0, className: "low", step: "any" });
-        const high = element("input", { type: "number", value: known?.high ?? 1000, className: "high", step: "any" });
+        const range = keptRange(token) ?? { low: known?.low ?? 0, high: known?.high ?? 1000 };
+        const low = element("input", { type: "number", value: range.low, className: "low", step: "any" });
+        const high = element("input", { type: "number", value: range.high, className: "high", step: "any" });
         const slider = element("input", { type: "range", className: "slider" });
         const number = element("input", { type: "text", className: "value", size: 10 });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
@@ -92,16 +94,19 @@ export function startVariables(root, send) {
             const lowest = parseNumber(low.value), highest = parseNumber(high.value);
             if (lowest === null || highest === null || lowest >= highest) {
                 error.textContent = "the slider's low end must be a number below its high end";
-                return;
+                return false;
             }
             error.textContent = "";
             slider.min = lowest;
             slider.max = highest;
             slider.step = sliderStep(lowest, highest);
+            return true;
         };
         fitRange();
-        low.addEventListener("change", fitRange);
-        high.addEventListener("change", fitRange);
+        // A range that is one is kept for this set of modules.
+        const changeRange = () => { if (fitRange()) keepRange(token, Number(low.value), Number(high.value)); };
+        low.addEventListener("change", changeRange);
+        high.addEventListener("change", changeRange);
         slider.addEventListener("input", () => send(Request.set(token, onStep(Number(slider.value), Number(slider.step)))));
         number.addEventListener("change", () => {
             const value = parseNumber(number.value);

@@ -6,7 +6,7 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, startBrowser, startServe,
+import { differingPixels, distModule, projectRoot, renderShown, runGaugehost, showGauge, startBrowser, startServe,
          untilSame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
@@ -15,9 +15,10 @@ const flight = path.join("examples", "takeoff.csv");
 // their own, and each still runs the other parts' hooks.
 const scratch = path.join("build", "page-tests", `flight-layout-${process.pid}`);
 
+// A laptop's screen: the arranged layout fits it at the zoom it is saved with.
 async function openPage(browser, serve, count) {
     const page = await browser.newPage();
-    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
     await page.goto(serve.address.href);
     await page.waitForFunction((count) =>
         [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
@@ -141,6 +142,7 @@ describe("a panel layout opened, arranged and saved", () => {
         await page.mouse.move(box.x + 5 + 20, box.y + 5 + 30, { steps: 4 });
         await page.mouse.move(box.x + 5 + 46, box.y + 5 + 62, { steps: 4 });
         await page.mouse.up();
+        await showGauge(page, 1);
         const typed = await page.$('figure.view[data-gauge="1"] .place-x');
         await typed.click({ clickCount: 3 });
         await typed.type("101");
@@ -161,7 +163,7 @@ describe("a panel layout opened, arranged and saved", () => {
 
         serve = await startServe(["--layout", layoutFile]);
         page = await openPage(browser, serve, gauges.length);
-        // The layout's zoom comes with the engine's layout message, which may follow the gauges.
+        // The layout's zoom, which fits, comes with the engine's layout message, which may follow the gauges.
         await page.waitForFunction(() => document.getElementById("zoom-label").textContent === "3x", { timeout: 10000 });
         assert.deepEqual((await places(page)).map(({ x, y, typed }) => [[x, y], typed]), arranged.map((place) => [place, place]));
         await page.close();

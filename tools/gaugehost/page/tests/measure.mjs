@@ -1,7 +1,9 @@
 // Measures `gaugehost serve` with the five gauges, as the README reports it
 // (a benchmark, not a test): start to first frame on the page, the CPU the
 // engine and its children use at the frame rate while two sliders are dragged,
-// the frames that reach the page, and click-to-log latency.
+// the frames that reach the page, the page's main-thread busy time in
+// Chromium at the fit zoom with a strip chart of four variables,
+// slider-to-pixels and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
 import { readFileSync, readdirSync } from "node:fs";
 
@@ -50,17 +52,29 @@ await page.waitForFunction((count) => {
 const firstFrames = performance.now();
 console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
 console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
+const zoom = parseInt(await page.$eval("#zoom-label", (label) => label.textContent), 10);
+// A strip chart of four variables on screen, as a panel maker watches them.
+for (const token of [2, 61, 73, 329]) await page.click(`.variable[data-token="${token}"] input.plot`);
+await page.click('#below .tab[data-tab="Plots"]');
+
+// The page's main-thread busy time (Chromium's TaskDuration) while `during` runs, as a percentage of one core.
+const metrics = await page.createCDPSession();
+await metrics.send("Performance.enable");
+const busySeconds = async () => (await metrics.send("Performance.getMetrics")).metrics.find(({ name }) => name === "TaskDuration").value;
 
 // CPU over `seconds` s, as a percentage of one core: [engine and children, wineserver, children alone].
+// The last element: the page's main thread.
 async function cpuPercent() {
     const measured = [engineAndChildren, wineserver, children];
-    const before = measured.map(cpuSeconds);
+    const before = measured.map(cpuSeconds), busyBefore = await busySeconds();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    return measured.map(cpuSeconds).map((after, index) => ((after - before[index]) / seconds * 100).toFixed(1));
+    const busy = await busySeconds();
+    return [...measured.map(cpuSeconds).map((after, index) => after - before[index]), busy - busyBefore]
+        .map((used) => (used / seconds * 100).toFixed(1));
 }
 const steady = await cpuPercent();
-console.log(`CPU over ${seconds} s at 30 frames a second, zoom 4, variables still: engine and children ` +
-            `${steady[0]} % of one core (children ${steady[2]} %), wineserver ${steady[1]} %`);
+console.log(`CPU over ${seconds} s at 30 frames a second, fit zoom ${zoom}, a strip chart of 4 variables, variables still: engine and children ` +
+            `${steady[0]} % of one core (children ${steady[2]} %), wineserver ${steady[1]} %, page main thread ${steady[3]} %`);
 
 // The speed and height sliders are dragged every 1/30 s, as a hand on the
 // page would; the page's socket frames are counted through the browser's own
@@ -83,17 +97,41 @@ const dragging = await cpuPercent();
 const framesAfter = [...frames];
 await page.evaluate(() => clearInterval(window.dragging));
 console.log(`CPU over ${seconds} s, speed and height dragged every frame: engine and children ` +
-            `${dragging[0]} % of one core (children ${dragging[2]} %), wineserver ${dragging[1]} %`);
+            `${dragging[0]} % of one core (children ${dragging[2]} %), wineserver ${dragging[1]} %, page main thread ${dragging[3]} %`);
 const perSecond = framesAfter.map((count, index) => ((count - framesBefore[index]) / seconds).toFixed(1));
 console.log(`frames a second reaching the page, per gauge: ${perSecond.slice(0, 5).join(", ")}; ` +
             `binary messages a second ${perSecond[5]}, text messages a second ${perSecond[6]}`);
 const timing = await page.$$eval("#timing caption", (captions) => captions.map((caption) => caption.textContent));
 console.log(timing.join("\n"));
 
+// Slider to pixels: the time from a move of the speed slider to a change
+// of the speed tape's pixels on its canvas, looked at every animation frame.
+const slides = [];
+for (let i = 0; i < 20; ++i) {
+    slides.push(await page.evaluate((value) => new Promise((resolve) => {
+        const canvas = document.querySelector('canvas[data-gauge="0"]');
+        const context = canvas.getContext("2d");
+        const pixels = () => context.getImageData(0, 0, canvas.width, canvas.height).data;
+        const before = pixels();
+        const slider = document.querySelector('.variable[data-token="61"] input.slider');
+        const moved = performance.now();
+        slider.value = value;
+        slider.dispatchEvent(new Event("input"));
+        const look = () => {
+            const now = pixels();
+            if (now.some((byte, index) => byte !== before[index])) resolve(performance.now() - moved);
+            else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+    }), 200 + (i % 2) * 800));
+}
+slides.sort((a, b) => a - b);
+console.log(`slider move to new pixels over ${slides.length} moves: median ${slides[10].toFixed(1)} ms, worst ${slides.at(-1).toFixed(1)} ms`);
+
 // Click to log line: the time from the click to the line on the page.
 const latencies = [];
 for (let i = 0; i < 20; ++i) {
-    latencies.push(await page.evaluate(() => new Promise((resolve) => {
+    latencies.push(await page.evaluate((zoom) => new Promise((resolve) => {
         const list = document.querySelector("#log .entries");
         const before = list.children.length;
         const clicked = performance.now();
@@ -104,11 +142,11 @@ for (let i = 0; i < 20; ++i) {
             }
         });
         observer.observe(list, { childList: true });
-        // The 15A box, at zoom 4.
+        // The 15A box, gauge pixel (20, 100).
         const target = document.querySelector('canvas[data-gauge="2"]');
         const rect = target.getBoundingClientRect();
-        target.dispatchEvent(new MouseEvent("click", { clientX: rect.left + 82, clientY: rect.top + 402, bubbles: true }));
-    })));
+        target.dispatchEvent(new MouseEvent("click", { clientX: rect.left + 20 * zoom + 2, clientY: rect.top + 100 * zoom + 2, bubbles: true }));
+    }), zoom));
     await new Promise((resolve) => setTimeout(resolve, 100));
 }
 console.log(`click latencies in order: ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);

@@ -2,13 +2,12 @@
 // one panel, moved, clicked and linked; and the engine's refusals.
 import assert from "node:assert/strict";
 import http from "node:http";
-import { mkdir, mkdtemp, readFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { differingPixels, distModule, fixtureModule, projectRoot, renderShown, startBrowser, startServe,
-         untilSame } from "./serve_support.mjs";
+import { differingPixels, distModule, downloader, fixtureModule, projectRoot, renderShown, showGauge, startBrowser, startServe,
+         untilSame, zoomTo } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
@@ -33,7 +32,7 @@ const upgrade = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Ve
                   "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" };
 
 describe("gaugehost serve", () => {
-    let serve, browser, page, downloads, downloadFolder;
+    let serve, browser, page, download;
 
     before(async () => {
         await mkdir(path.join(projectRoot, scratch), { recursive: true });
@@ -45,10 +44,9 @@ describe("gaugehost serve", () => {
         await page.waitForFunction((count) =>
             [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status !== "starting").length === count,
             { timeout: 30000 }, modules.length + 1);
-        downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
-        downloads = await browser.target().createCDPSession();
-        await downloads.send("Browser.setDownloadBehavior",
-                             { behavior: "allowAndName", downloadPath: downloadFolder, eventsEnabled: true });
+        // The pixels and clicks below are at zoom 4, beyond this panel's fit.
+        await zoomTo(page, 4);
+        download = await downloader(browser, page);
     });
 
     after(async () => {
@@ -80,25 +78,6 @@ describe("gaugehost serve", () => {
     };
     const setVariable = (token, value) => typeInto(`.variable[data-token="${token}"] input.value`, value);
 
-    // Clicks `selector` and resolves to the file the browser downloads: its name and bytes.
-    const download = async (selector) => {
-        let begun = null;
-        const named = (event) => { begun ??= event; };
-        downloads.on("Browser.downloadWillBegin", named);
-        const ended = new Promise((resolve) => {
-            const progress = (event) => {
-                if (event.guid !== begun?.guid || event.state === "inProgress") return;
-                downloads.off("Browser.downloadProgress", progress);
-                downloads.off("Browser.downloadWillBegin", named);
-                resolve(event.state);
-            };
-            downloads.on("Browser.downloadProgress", progress);
-        });
-        await page.click(selector);
-        assert.equal(await ended, "completed", selector);
-        return { name: begun.suggestedFilename, png: await readFile(path.join(downloadFolder, begun.guid)) };
-    };
-
     test("all five gauges run side by side, the crashing module shows check's words in its place", async () => {
         const views = await page.$$eval("figure.view", (views) =>
             views.map((view) => ({ status: view.dataset.status, error: view.querySelector(".error").textContent })));
@@ -115,6 +94,7 @@ describe("gaugehost serve", () => {
         assert.ok(lit, "the speed tape draws");
 
         // Restart tries again, in a new child, and meets the same fault.
+        await showGauge(page, crashing);
         await page.click(`figure.view[data-gauge="${crashing}"] .buttons button`);
         await logged("restart");
         await page.waitForFunction((index) => {
@@ -123,15 +103,17 @@ describe("gaugehost serve", () => {
         }, { timeout: 30000 }, crashing);
     });
 
-    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x", async () => {
+    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x on the ground", async () => {
         const size = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
         const typePlace = async (gauge, place) => {
+            await showGauge(page, gauge);
             for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
         };
         const rendered = [];
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const { command, png } = await renderShown(page, gauge, scratch);
             rendered.push(png);
+            await showGauge(page, gauge);
             const differing = await untilSame(async () => {
                 const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);
                 assert.equal(capture.name, command.split(" ").at(-1));
@@ -156,7 +138,7 @@ describe("gaugehost serve", () => {
         assert.deepEqual(size(panel.png), board);
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const place = await placeOf(gauge);
-            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place }), 0,
+            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place, opaqueOnly: true }), 0,
                          `gauge ${gauge} at (${place.x}, ${place.y})`);
         }
         await typePlace(last, before);
@@ -189,14 +171,6 @@ describe("gaugehost serve", () => {
         let top = -1;
         for (let tries = 0; tries < 40 && top !== 78; ++tries) top = await handleTop();
         assert.equal(top, 78);
-
-        // The page as the README shows it: mouse areas outlined, at zoom 3.
-        await page.keyboard.press("m");
-        await page.keyboard.press("3");
-        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
-        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png"), fullPage: true });
-        await page.keyboard.press("m");
-        await page.keyboard.press("4");
     });
 
     test("without the token, or from another host or origin, the engine answers 403 and nothing else", async () => {

@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import http from "node:http";
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
@@ -64,8 +65,6 @@ export async function startBrowser() {
     const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync"];
     if (process.getuid?.() === 0) args.push("--no-sandbox");
-    const { mkdtemp } = await import("node:fs/promises");
-    const { tmpdir } = await import("node:os");
     return puppeteer.launch({
         executablePath: env.CHROMIUM ?? "/usr/bin/chromium",
         headless: true,
@@ -85,6 +84,45 @@ export function runGaugehost(args) {
         code, stdout: Buffer.concat(output.stdout), stderr: Buffer.concat(output.stderr).toString() })));
 }
 
+// Downloads from `page` into a folder of their own: resolves to a function
+// that clicks `selector` and resolves to the file the browser downloads,
+// its name and bytes.
+export async function downloader(browser, page) {
+    const folder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
+    const downloads = await browser.target().createCDPSession();
+    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
+    return async (selector) => {
+        let begun = null;
+        const named = (event) => { begun ??= event; };
+        downloads.on("Browser.downloadWillBegin", named);
+        const ended = new Promise((resolve) => {
+            const progress = (event) => {
+                if (event.guid !== begun?.guid || event.state === "inProgress") return;
+                downloads.off("Browser.downloadProgress", progress);
+                downloads.off("Browser.downloadWillBegin", named);
+                resolve(event.state);
+            };
+            downloads.on("Browser.downloadProgress", progress);
+        });
+        await page.click(selector);
+        assert.equal(await ended, "completed", selector);
+        return { name: begun.suggestedFilename, png: await readFile(path.join(folder, begun.guid)) };
+    };
+}
+
+// Selects the gauge by its caption bar, so that its details (buttons,
+// place, command) show in the side pane.
+export async function showGauge(page, gauge) {
+    await page.click(`.caption[data-gauge="${gauge}"]`);
+    await page.waitForSelector(`figure.view[data-gauge="${gauge}"]:not([hidden])`);
+}
+
+// Sets the zoom by its key and waits for the panel to show it.
+export async function zoomTo(page, zoom) {
+    await page.keyboard.press(String(zoom));
+    await page.waitForFunction((zoom) => document.getElementById("zoom-label").textContent === `${zoom}x`, {}, zoom);
+}
+
 // Runs the gauge's "command for this picture" as the page shows it, with its
 // PNG written into `folder`; resolves to the command and the PNG.
 export async function renderShown(page, gauge, folder) {
@@ -101,7 +139,8 @@ export async function renderShown(page, gauge, folder) {
 // How many pixels of the PNG `wanted` another picture shows otherwise. `seen`
 // is { canvas: selector } for a canvas of the page, which shows `wanted` whole
 // at a whole zoom over black, or { png, x, y } for a PNG holding `wanted` at 1x
-// with its top-left at (x, y), transparency and all.
+// with its top-left at (x, y), transparency and all; with opaqueOnly, only
+// the pixels `wanted` covers whole are looked at, their colour alone.
 export function differingPixels(page, wanted, seen) {
     return page.evaluate(async (wanted, seen) => {
         // Decoded from its bytes, as the page's own policy loads no data: images.
@@ -123,11 +162,12 @@ export function differingPixels(page, wanted, seen) {
         if (!fits) return width * height;
         const want = expected.getContext("2d").getImageData(0, 0, width, height).data;
         const see = shown.getContext("2d").getImageData(0, 0, shown.width, shown.height).data;
-        const channels = seen.canvas ? [0, 1, 2] : [0, 1, 2, 3];
+        const channels = seen.canvas || seen.opaqueOnly ? [0, 1, 2] : [0, 1, 2, 3];
         let count = 0;
         for (let y = 0; y < height; ++y)
             for (let x = 0; x < width; ++x) {
                 const at = (y * width + x) * 4, there = ((top + y * zoom) * shown.width + left + x * zoom) * 4;
+                if (seen.opaqueOnly && want[at + 3] !== 255) continue;
                 if (channels.some((channel) => want[at + channel] !== see[there + channel])) ++count;
             }
         return count;
@@ -205,28 +245,3 @@ export async function dragSliders(page) {
 export const allRunning = (page, count) => page.waitForFunction((count) =>
     [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
     { timeout: 30000 }, count);
-
-// The browser's downloads saved into `folder`; resolves to download(page,
-// selector), which clicks `selector` and resolves to the file the browser
-// downloads: its name and bytes.
-export async function downloadsInto(browser, folder) {
-    const downloads = await browser.target().createCDPSession();
-    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
-    return async (page, selector) => {
-        let begun = null;
-        const named = (event) => { begun ??= event; };
-        downloads.on("Browser.downloadWillBegin", named);
-        const ended = new Promise((resolve) => {
-            const progress = (event) => {
-                if (event.guid !== begun?.guid || event.state === "inProgress") return;
-                downloads.off("Browser.downloadProgress", progress);
-                downloads.off("Browser.downloadWillBegin", named);
-                resolve(event.state);
-            };
-            downloads.on("Browser.downloadProgress", progress);
-        });
-        await page.click(selector);
-        assert.equal(await ended, "completed", selector);
-        return { name: begun.suggestedFilename, bytes: await readFile(path.join(folder, begun.guid)) };
-    };
-}

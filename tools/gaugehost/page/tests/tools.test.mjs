@@ -9,7 +9,7 @@ import { copyFile, mkdir, mkdtemp, readFile, symlink, writeFile } from "node:fs/
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { allRunning, differingPixels, distModule, downloadsInto, projectRoot, startBrowser, startServe,
+import { allRunning, differingPixels, distModule, downloader, projectRoot, showGauge, startBrowser, startServe,
          untilSame } from "./serve_support.mjs";
 
 const names = ["velmira", "tornsey", "VE3q3.MORLA", "dorn", "dorn2"];
@@ -106,7 +106,7 @@ describe("commands that paste", () => {
                 browser = await startBrowser();
                 page = await browser.newPage();
                 await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
-                download = await downloadsInto(browser, await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-")));
+                download = await downloader(browser, page);
                 await page.goto(serve.address.href);
                 await allRunning(page, names.length);
                 await act(page);
@@ -134,22 +134,22 @@ describe("commands that paste", () => {
                     return readFile(path.join(folder, unquoted(command.split(" ").at(-1))));
                 };
                 for (let gauge = 0; gauge < names.length; ++gauge) {
-                    await page.click(`.caption[data-gauge="${gauge}"]`);
+                    await showGauge(page, gauge);
                     const command = await shown(gauge);
                     const png = await drawn(command);
                     const differing = await untilSame(async () =>
-                        differingPixels(page, png, { png: (await download(page, `figure.view[data-gauge="${gauge}"] .capture`)).bytes }));
+                        differingPixels(page, png, { png: (await download(`figure.view[data-gauge="${gauge}"] .capture`)).png }));
                     assert.equal(differing, 0, command);
                 }
                 const command = await shown("panel");
                 const panel = await drawn(command);
-                assert.equal(await differingPixels(page, panel, { png: (await download(page, "#panel-png")).bytes }), 0, command);
+                assert.equal(await differingPixels(page, panel, { png: (await download("#panel-png")).png }), 0, command);
 
                 if (!command.startsWith("printf")) return;
                 // Without a layout file the page downloads one: it renders from another folder as the panel does.
-                const saved = await download(page, "#save-layout");
+                const saved = await download("#save-layout");
                 const elsewhere = await mkdtemp(path.join(tmpdir(), "gaugehost-elsewhere-"));
-                await writeFile(path.join(elsewhere, "saved.json"), saved.bytes);
+                await writeFile(path.join(elsewhere, "saved.json"), saved.png);
                 const settings = command.match(/ --set \S+/g)?.join("") ?? "";
                 const run = await inShell(`${path.join(projectRoot, "gaugehost")} render --layout saved.json --scale 1${settings} -o out.png`,
                                           elsewhere);
