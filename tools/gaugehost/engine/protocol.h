@@ -77,7 +77,7 @@
 //        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
 //        wrong kind, is refused whole and the refusal logged (beyond 50 in half a
 //        second, counted in one line). The page may make
-//        VariableStore::variablesMadeByPage variables (by "set" and "link") beyond those
+//        VariableStore::variablesMadeByPage variables (by "set", "watch" and "link") beyond those
 //        the gauges read, the flight plays, --set gives and --variables names.
 //   {"is":"links", "links":[{"event","token"}...]}
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
