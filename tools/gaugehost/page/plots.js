@@ -8,7 +8,7 @@ import { element } from "./dom.js";
 import { flightTime } from "./flight.js";
 import { shownValue } from "./numbers.js";
 import { Request } from "./protocol.js";
-import { gaugeLabel, listen, state } from "./state.js";
+import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 
 export const stripSeconds = 30;
 export const mostPlotted = 8;
@@ -29,6 +29,14 @@ export function plot(token, shown) {
     } else if (!shown && at >= 0) {
         plotted.splice(at, 1);
     }
+    persist("plotted", plotted);
+    listeners.forEach((listener) => listener());
+}
+
+// The variables plotted when this set of modules was last shown here.
+function restorePlotted() {
+    const kept = persisted("plotted", []);
+    plotted.splice(0, plotted.length, ...(Array.isArray(kept) ? kept.filter(Number.isInteger).slice(0, mostPlotted) : []));
     listeners.forEach((listener) => listener());
 }
 
@@ -168,7 +176,6 @@ function startStrip(root) {
         timer = plotted.length ? setInterval(sample, 1000 / (state.rate || 30)) : null;
     }
     listeners.push(picked);
-    listen("gauges", picked);
     picked();
 }
 
@@ -288,6 +295,7 @@ function startGaugeTiming(root) {
 }
 
 export function startPlots(root, send) {
+    listen("gauges", restorePlotted);
     root.append(element("h2", { textContent: "Plots" }));
     startStrip(root);
     startFlightCurves(root, send);

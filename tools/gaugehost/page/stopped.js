@@ -5,7 +5,8 @@ import { element } from "./dom.js";
 import { listen, state } from "./state.js";
 
 // The controls that still work without an engine: the panes, the tabs, the shortcuts.
-const stillWorking = "#side-toggle, #below-toggle, #shortcuts-open, #shortcuts button, .tab, .caption, #zoom-fit, #panel-png, .capture";
+const stillWorking = "#side-toggle, #below-toggle, #shortcuts-open, #shortcuts button, .tab, .caption, #zoom-fit, #panel-png, .capture, " +
+                     ".copy, #variable-search, #variable-filter, input.plot";
 
 // The shareable report's fields, from the page's state.
 function pageReport() {

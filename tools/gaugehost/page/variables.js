@@ -8,7 +8,7 @@ import { handControl } from "./flight.js";
 import { hex, parseNumber, parseWord, shownValue } from "./numbers.js";
 import { isPlotted, plot } from "./plots.js";
 import { Request } from "./protocol.js";
-import { gaugeLabel, listen, state } from "./state.js";
+import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { keepRange, keptRange } from "./ranges.js";
 
 const filters = [
@@ -67,7 +67,7 @@ export function startVariables(root, send) {
         watchError.textContent = token === null ? `${JSON.stringify(watchField.value.trim().slice(0, 20))} is no token (1..0xFFFFFFFF)`
             : token === 0 ? "token 0 names no variable" : "";
         if (watchError.textContent) return;
-        send(Request.watch(token, true));
+        watch(token, true);
         watchField.value = "";
     });
 
@@ -77,6 +77,20 @@ export function startVariables(root, send) {
 
     const rows = new Map();     // token -> its controls
 
+    // The watched tokens are kept for this set of modules: a page opened on
+    // a new serve of them asks for them again.
+    const keptWatches = () => { const kept = persisted("watched", []); return Array.isArray(kept) ? kept.filter(Number.isInteger) : []; };
+    function watch(token, watched) {
+        const kept = keptWatches().filter((other) => other !== token);
+        persist("watched", watched ? [...kept, token] : kept);
+        send(Request.watch(token, watched));
+    }
+    listen("gauges", () => {
+        for (const token of keptWatches())
+            if (token > 0 && !state.variables.some((variable) => variable.token === token && variable.watched))
+                send(Request.watch(token, true));
+    });
+
     function row(token) {
         const known = state.known.get(token);
         const range = keptRange(token) ?? { low: known?.low ?? 0, high: known?.high ?? 1000 };
@@ -85,7 +99,7 @@ export function startVariables(root, send) {
         const slider = element("input", { type: "range", className: "slider" });
         const number = element("input", { type: "text", className: "value", size: 10 });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
-        const watch = element("input", { type: "checkbox", className: "watch", title: "shown whether or not a gauge reads it" });
+        const watchBox = element("input", { type: "checkbox", className: "watch", title: "shown whether or not a gauge reads it" });
         const plotBox = element("input", { type: "checkbox", className: "plot", title: "in the strip chart" });
         const readers = element("div", { className: "readers" });
         const error = fieldError();
@@ -120,7 +134,7 @@ export function startVariables(root, send) {
             send(Request.set(token, value));
         });
         pin.addEventListener("change", () => send(Request.pin(token, pin.checked)));
-        watch.addEventListener("change", () => send(Request.watch(token, watch.checked)));
+        watchBox.addEventListener("change", () => watch(token, watchBox.checked));
         plotBox.addEventListener("change", () => { plot(token, plotBox.checked); update(); });
         const name = element("div", { className: "name" },
             element("strong", { textContent: String(token) }),
@@ -129,12 +143,12 @@ export function startVariables(root, send) {
             element("div", { className: "controls" },
                     labelled("low", low), labelled("slider", slider), labelled("high", high), labelled("value", number)),
             element("div", { className: "toggles" },
-                    element("label", {}, pin, " pin"), element("label", {}, watch, " watch"),
+                    element("label", {}, pin, " pin"), element("label", {}, watchBox, " watch"),
                     element("label", {}, plotBox, " plot"), hand.view),
             error, readers);
         view.dataset.token = token;
         slider.setAttribute("aria-label", `variable ${token}`);
-        return { view, slider, number, pin, watch, plotBox, readers, hand, error };
+        return { view, slider, number, pin, watchBox, plotBox, readers, hand, error };
     }
 
     const shownVariables = () => state.variables.filter((variable) => variable.token !== 0);
@@ -171,7 +185,7 @@ export function startVariables(root, send) {
                 controls.number.title = `exactly ${variable.value}`;
             }
             controls.pin.checked = variable.pinned;
-            controls.watch.checked = Boolean(variable.watched);
+            controls.watchBox.checked = Boolean(variable.watched);
             controls.plotBox.checked = isPlotted(variable.token);
             controls.hand.show(controls.view);
             const readers = Object.entries(variable.readers)

@@ -179,10 +179,10 @@ describe("variables, links, click flags and mouse areas", () => {
         await serve?.stop();
     });
 
+    // The field emptied, then `text` typed into it and Enter pressed, as by hand.
     const typeInto = async (selector, text) => {
         const field = await page.$(selector);
-        await field.click({ clickCount: 3 });
-        await page.keyboard.press("Backspace");
+        await field.evaluate((input) => { input.value = ""; input.focus(); });
         if (text) await field.type(text);
         await field.press("Enter");
     };
