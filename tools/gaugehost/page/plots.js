@@ -11,6 +11,9 @@ import { Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 
 export const stripSeconds = 30;
+// The strip chart is sampled at the frame rate but drawn at most this often:
+// it scrolls a few pixels a draw, and each draw of its lines costs the page.
+const stripDrawMs = 100;
 export const mostPlotted = 8;
 const timingReportsKept = 120;          // a minute of reports, two a second
 const colours = ["#f66", "#6cf", "#fc6", "#6f6", "#c9f", "#f9c", "#9ff", "#ccc"];
@@ -119,6 +122,7 @@ function startStrip(root) {
     const samples = [];                 // { ms, values: Map token -> value }
     let cursor = null;                  // the pointer's x on the canvas, or null
     let timer = null;
+    let drawn = 0;                      // when it was last drawn
 
     function sample() {
         const values = new Map();
@@ -129,10 +133,11 @@ function startStrip(root) {
         const ms = performance.now();
         samples.push({ ms, values });
         while (samples.length && samples[0].ms < ms - stripSeconds * 1000) samples.shift();
-        if (onScreen(canvas)) draw();
+        if (onScreen(canvas) && ms - drawn >= stripDrawMs) draw();
     }
 
     function draw() {
+        drawn = performance.now();
         const { context, width, height } = fitted(canvas);
         frame(context, width, height);
         const now = performance.now(), start = now - stripSeconds * 1000;
