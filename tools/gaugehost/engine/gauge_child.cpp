@@ -12,12 +12,11 @@
 #include <thread>
 #include <utility>
 
+#include "area_records.h"
 #include "base64.h"
 #include "core/base/host_error.h"
 #include "core/run/guard.h"
-#include "core/host/mouse_words.h"
 #include "core/session/gauge_session.h"
-#include "core/session/hotspots.h"
 
 namespace gaugehost {
 
@@ -77,33 +76,6 @@ json::object callRecord(const ServiceCall& call) {
     json::array args;
     for (u32 arg : call.args) args.push_back(arg);
     return {{"text", describe(call)}, {"slot", call.slot}, {"args", args}};
-}
-
-// Each area as the page shows it: its numbers, the same in words, and the
-// flap detent its handler selects, learnt by calling it once (the call made
-// is kept from the log). `sends` holds what each entry was found to send.
-json::array areaRecords(GaugeSession& session, std::map<std::size_t, json::value>& sends) {
-    json::array areas;
-    for (const MouseArea& area : session.mouseTable().areas) {
-        if (!sends.count(area.entry)) {
-            json::value mark = nullptr;
-            for (const ServiceCall& call : session.probe(area))
-                if (const std::string name = markOf(call); !name.empty() && mark.is_null()) mark = json::string(name);
-            sends[area.entry] = mark;
-        }
-        json::array flagWords;
-        for (const std::string& word : flagNames(area.rect->flags)) flagWords.push_back(json::string(word));
-        areas.push_back(json::object{
-            {"index", area.entry},
-            {"box", json::array{area.box.x, area.box.y, area.box.width, area.box.height}},
-            {"cursor", area.rect->cursor},
-            {"cursorName", cursorName(area.rect->cursor)},
-            {"flags", area.rect->flags},
-            {"flagNames", flagWords},
-            {"sends", sends[area.entry]},
-            {"handler", hex(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(area.rect->handler)))}});
-    }
-    return areas;
 }
 
 // The gauge's name as its header gives it; empty when it is no string of the module.
