@@ -40,9 +40,8 @@ std::set<panel::u32> namedTokens(const std::vector<VariableInfo>& known) {
 
 Engine::Engine(EngineSettings settings, EngineOutput output, Post post, StartChild startChild)
     : settings_(std::move(settings)), output_(std::move(output)), post_(std::move(post)),
-      startChild_(std::move(startChild)), store_(settings_.variables, namedTokens(settings_.known)) {
+      startChild_(std::move(startChild)), store_(settings_.variables, namedTokens(settings_.known), settings_.links) {
     for (const std::string& module : settings_.modules) runs_.emplace_back(int(runs_.size()), module);
-    for (const auto& [event, token] : settings_.links) store_.link(event, token);
     started_ = Clock::now();
     // A variable both played and given by --set is held at its --set value.
     if (settings_.flight) {

@@ -4,8 +4,6 @@
 // rewritten and has settled is ended with onKill and started again from a
 // new private copy, given the variables, links and pins the engine holds.
 // No wait for a child blocks the thread: its end arrives as its last line.
-#include <windows.h>
-
 #include "base64.h"
 #include "core/base/host_error.h"
 #include "core/host/host_services.h"

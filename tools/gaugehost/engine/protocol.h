@@ -1,6 +1,9 @@
 // Every message of `gaugehost serve`, on its two wires. Each is one JSON
 // object whose first field names it: "do" for a request, "is" for a report.
-// page/protocol.js mirrors the names the page uses.
+// The enums below name each wire's messages, and a gauge's statuses, in one
+// table each; `encode` writes a message, `decodeChild` reads a child's (a
+// line that is none is the module's own output) and Request (request.h) a
+// page's. page/protocol.js mirrors the names the page uses.
 //
 // Engine -> module child (one line on the child's standard input):
 //   {"do":"variables", "variables":{"TOKEN":VALUE...}}   what every binding and
@@ -26,8 +29,9 @@
 //        (in the last frame), "readsTotal":{"TOKEN":N...}, "timing":TIMING,
 //        "worstSpacingMs"}; TIMING is {"STEP":{"calls","meanUs","worstUs"}...},
 //        "compose" among them
-//   {"is":"clicked", "x", "y", "area":INDEX|-1, "flags"?:F, "calls":[CALL...], "areas":[AREA...]}
-//        "flags": the word the handler was given, when one was called
+//   {"is":"clicked", "x", "y", "area":INDEX|-1, "flags"?:F, "error"?, "calls":[CALL...], "areas":[AREA...]}
+//        "flags": the word the handler was given, when one was called; "error" when the
+//        area's handler could not be called
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
 //   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}

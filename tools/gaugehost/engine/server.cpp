@@ -192,8 +192,8 @@ private:
         });
     }
 
-    // The engine refuses (and logs) a message it does not take; a failure of
-    // the tool's own is told, and the engine goes on.
+    // The engine answers every message in the log, refused or failed; what
+    // fails in the telling is told here, and the engine goes on.
     void take(const std::string& text) {
         try {
             hub_.engine->handle(text);

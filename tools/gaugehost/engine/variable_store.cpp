@@ -11,8 +11,9 @@ namespace gaugehost {
 
 namespace json = boost::json;
 
-VariableStore::VariableStore(std::map<panel::u32, double> starting, std::set<panel::u32> named)
-    : starting_(starting), values_(std::move(starting)), named_(std::move(named)) {}
+VariableStore::VariableStore(std::map<panel::u32, double> starting, std::set<panel::u32> named,
+                             std::map<panel::u32, panel::u32> links)
+    : starting_(starting), values_(std::move(starting)), named_(std::move(named)), links_(std::move(links)) {}
 
 double VariableStore::value(panel::u32 token) const {
     const auto found = values_.find(token);

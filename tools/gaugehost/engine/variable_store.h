@@ -17,8 +17,10 @@ namespace gaugehost {
 class VariableStore {
 public:
     // `starting`: the values --set gives, which a restart goes back to;
-    // `named`: the tokens the page may name without making a variable.
-    VariableStore(std::map<panel::u32, double> starting, std::set<panel::u32> named);
+    // `named`: the tokens the page may name without making a variable;
+    // `links`: the events --link gives, by event.
+    VariableStore(std::map<panel::u32, double> starting, std::set<panel::u32> named,
+                  std::map<panel::u32, panel::u32> links);
 
     // Variables the page may make beyond those the gauges read, the flight
     // plays, --set gives and --variables names; and events it may link.
