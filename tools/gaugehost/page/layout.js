@@ -13,6 +13,8 @@ const snaps = [1, 5, 10, 20];
 // The box a gauge without a picture is given, as render --layout draws it.
 export const missingGaugeSize = 40;
 const undoKept = 100;
+// A caption bar's height, in page pixels, above or below its gauge.
+export const captionHeight = 18;
 
 let moved = [];                 // index -> { x, y } given on this page since the layout came
 const undone = [];              // the moved places before each move, newest last
@@ -73,15 +75,27 @@ function move(index, place) {
     arrange();
 }
 
+const boxes = () => state.gauges.map((_, index) => ({ ...placeOf(index), ...gaugeSize(index) }));
+const intersect = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
 // The pairs of gauges whose boxes share a pixel, as "0 and 3".
 function overlaps() {
-    const boxes = state.gauges.map((_, index) => ({ ...placeOf(index), ...gaugeSize(index) }));
+    const all = boxes();
     const pairs = [];
-    boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b, offset) => {
-        if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
-            pairs.push([i, i + 1 + offset]);
-    }));
+    all.forEach((a, i) => all.slice(i + 1).forEach((b, offset) => { if (intersect(a, b)) pairs.push([i, i + 1 + offset]); }));
     return pairs;
+}
+
+// Where each gauge's caption bar goes: above it, or below it where the strip
+// above would cover another gauge and the one below would not.
+function captionSides(zoom) {
+    const all = boxes(), strip = captionHeight / zoom;
+    const covers = (area, self) => all.some((box, other) => other !== self && intersect(area, box));
+    return all.map((box, index) => {
+        const above = { x: box.x, y: box.y - strip, width: box.width, height: strip };
+        const below = { ...above, y: box.y + box.height };
+        return covers(above, index) && !covers(below, index) ? "below" : "above";
+    });
 }
 
 function save() {
@@ -119,7 +133,7 @@ export function startLayout(panelBoard, panel) {
               undo: undoButton };
     arrangeBox.addEventListener("change", () => { arranging = arrangeBox.checked; arrange(); });
     shortcut(["a"], "arrange the gauges by dragging", () => arrangeBox.click());
-    shortcut(["z"], "undo the last move", undo, { ctrl: true });
+    shortcut(["z"], "undo the last move", undo, { ctrl: true, shown: "Z" });
     snapChoice.addEventListener("change", () => { snap = Number(snapChoice.value); arrange(); });
     const describeSave = () => {
         saveButton.textContent = state.layout.file ? "Save layout" : "Download layout";
@@ -189,9 +203,11 @@ export function placeFields(index) {
 export function arrange() {
     if (!board) return;
     const zoom = page.zoom();
+    const sides = captionSides(zoom);
     state.gauges.forEach((_, index) => {
         const { wrapper, x, y } = places[index] ?? {};
         if (!wrapper) return;
+        wrapper.dataset.caption = sides[index];
         const place = placeOf(index);
         wrapper.style.left = `${place.x * zoom}px`;
         wrapper.style.top = `${place.y * zoom}px`;

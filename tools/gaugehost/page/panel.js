@@ -8,12 +8,9 @@ import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { areaAt, describeArea, drawAreas, flagsControl, hideTooltip, showTooltip } from "./areas.js";
 import { commandView, panelCommand, pictureName, renderCommand } from "./commands.js";
-import { arrange, boardSize, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
+import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
 import { panelPicture } from "./panel_picture.js";
 import { shortcut } from "./shortcuts.js";
-
-// The board's room above its top row for the captions, in page pixels.
-export const captionHeight = 18;
 
 let zoom = 1;
 let fitting = true;             // the zoom follows the room until one is chosen
@@ -37,21 +34,23 @@ export function onGaugeDraw(hook) {
 
 export const currentZoom = () => zoom;
 
-// Each gauge's newest frame at 1x, on a canvas of its own kept for the
-// gauge: a frame is drawn again on every hover and overlay change until the
-// next one comes, and a canvas made for each frame would cost the page a
-// new one every frame of every gauge.
-const pictures = [];            // index -> { canvas, frame it holds }
+// Each gauge's newest frame at 1x on a canvas of its own, the one canvas
+// reused from frame to frame; a frame is drawn again on every hover and
+// overlay change until the next one comes.
+const pictures = [];            // index -> { frame, canvas, context }
 
 function frameCanvas(index) {
     const frame = state.frames[index];
     if (!frame) return null;
-    const picture = pictures[index] ??= { canvas: element("canvas"), frame: null };
+    if (!pictures[index]) {
+        const canvas = element("canvas");
+        pictures[index] = { frame: null, canvas, context: canvas.getContext("2d") };
+    }
+    const picture = pictures[index];
     if (picture.frame !== frame) {
-        const { canvas } = picture;
-        if (canvas.width !== frame.width) canvas.width = frame.width;
-        if (canvas.height !== frame.height) canvas.height = frame.height;
-        canvas.getContext("2d").putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+        if (picture.canvas.width !== frame.width || picture.canvas.height !== frame.height)
+            Object.assign(picture.canvas, { width: frame.width, height: frame.height });
+        picture.context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
         picture.frame = frame;
     }
     return picture.canvas;
@@ -72,7 +71,8 @@ function fitZoom(view) {
     const { low } = state.limits.zoom;
     const high = state.layout.zoom ?? state.limits.zoom.high;
     const { width, height } = boardSize();
-    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - captionHeight;
+    // The board has a caption bar's room above and below it.
+    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - 2 * captionHeight;
     let fit = low;
     for (let candidate = low; candidate <= high; ++candidate)
         if (width * candidate <= roomWidth && height * candidate <= roomHeight) fit = candidate;
@@ -85,16 +85,17 @@ export function startPanel(root, detailsRoot, send) {
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
     const overlayBox = element("input", { type: "checkbox", id: "overlay" });
     const toolbar = element("div", { className: "toolbar" },
-        element("button", { textContent: "−", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
+        element("button", { textContent: "−", id: "zoom-out", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
-        element("button", { textContent: "+", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
+        element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
         element("label", {}, overlayBox, " mouse areas (m)"),
         clickFlags.view,
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
-    board.style.marginTop = `${captionHeight}px`;
+    board.style.margin = `${captionHeight}px 0`;
+    board.style.setProperty("--caption-height", `${captionHeight}px`);
     const boardView = element("div", { className: "board-view" }, board);
     const details = element("div", { className: "gauge-details" });
     toolbar.append(...startLayout(board, { send, zoom: () => zoom }));
@@ -253,7 +254,9 @@ export function startPanel(root, detailsRoot, send) {
         const scale = zoom * ratio;
         if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
         if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);
-        const context = canvas.getContext("2d");
+        // One context for the canvas's life; a resize resets its settings, set here each time.
+        view.context ??= canvas.getContext("2d");
+        const context = view.context;
         context.imageSmoothingEnabled = false;
         context.fillStyle = "#000";
         context.fillRect(0, 0, canvas.width, canvas.height);

@@ -132,6 +132,8 @@ describe("a panel layout opened, arranged and saved", () => {
         assert.deepEqual((await places(page)).map(({ x, y }) => [x, y]), gauges.map(({ x, y }) => [x, y]));
         const statuses = await page.$$eval("figure.view", (views) => views.map((view) => view.dataset.status));
         assert.deepEqual(statuses, ["running", "running", "not found"]);
+        assert.deepEqual(await page.$$eval(".caption .status", (words) => words.map((word) => word.textContent)), statuses,
+                         "each caption bar says its gauge's status");
         assert.notEqual(await page.$eval('.place[data-gauge="2"] .place-error', (error) => error.textContent), "");
 
         // Dragged 23 and 31 gauge pixels at zoom 2, snapping to 5: to (25, 30).

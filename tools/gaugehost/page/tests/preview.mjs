@@ -1,7 +1,6 @@
 // Screenshots of the serve page for dist/preview/: serve.png at a laptop's
 // size (1600x1000) and serve-tablet.png at a tablet's (1024x768), each the
-// example panel 61.5 s into the take-off, the flap selector chosen, as the
-// page first shows it. Run by the build:
+// example panel 61.5 s into the take-off, as the page first shows it. Run by the build:
 //   node preview.mjs OUTPUT_FOLDER
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
@@ -30,7 +29,6 @@ try {
             slider.dispatchEvent(new Event("input"));
         });
         await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("61.50 s"));
-        await page.click('.caption[data-gauge="4"]');
         // The frames at the new position: every canvas drawn since the move.
         await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
         await page.screenshot({ path: path.join(folder, name) });

@@ -62,7 +62,7 @@ describe("the page as one screen", () => {
             const board = await page.$eval(".board", (node) => [node.offsetWidth, node.offsetHeight]);
             const room = await page.$eval(".board-view", (node) => [node.clientWidth, node.clientHeight]);
             assert.ok(board[0] <= room[0] && (board[0] / size.fit * (size.fit + 1) > room[0] ||
-                                              board[1] / size.fit * (size.fit + 1) > room[1] - 18), `${board} in ${room} ${at}`);
+                                              board[1] / size.fit * (size.fit + 1) > room[1] - 2 * 18), `${board} in ${room} ${at}`);
         }
         // A key chooses the zoom, 0 fits again.
         const speedWidth = () => page.$eval('canvas[data-gauge="0"]', (canvas) => parseFloat(canvas.style.width));
@@ -166,13 +166,13 @@ describe("the page as one screen", () => {
         assert.match(await page.$eval("#banner", (banner) => banner.textContent), /engine has stopped/);
         const controls = await page.evaluate(() => Object.fromEntries(
             ["#stop", "#link-add", "button.restart", "button.reload", ".variable input.slider", ".variable input.value",
-             "#arrange", "#save-layout", "#click-flags", "#panel-png", "#side-toggle", ".tab"].map((selector) =>
+             "#arrange", "#save-layout", "#click-flags", "#panel-png", "#side-toggle", ".tab", "#zoom-in", "#log-filter"].map((selector) =>
                 [selector, [...document.querySelectorAll(selector)].every((control) => control.disabled)])));
         assert.deepEqual(controls, {
             "#stop": true, "#link-add": true, "button.restart": true, "button.reload": true, ".variable input.slider": true,
             ".variable input.value": true, "#arrange": true, "#save-layout": true, "#click-flags": true,
             // What needs no engine still works.
-            "#panel-png": false, "#side-toggle": false, ".tab": false,
+            "#panel-png": false, "#side-toggle": false, ".tab": false, "#zoom-in": false, "#log-filter": false,
         });
         const report = JSON.parse((await download("#report")).png);
         assert.deepEqual(report.modules.map((module) => module.module), modules);
@@ -203,7 +203,7 @@ describe("the page on a layout with a flight", () => {
         const page = await openPage(browser, serve, sizes[0]);
         await page.keyboard.press("?");
         const listed = await page.$$eval("#shortcuts[open] kbd", (keys) => keys.map((key) => key.textContent));
-        for (const key of ["?", "Space", "1-8", "0", "m", "a", "Ctrl-z"]) assert.ok(listed.includes(key), `${key} in ${listed}`);
+        for (const key of ["?", "Space", "1-8", "0", "m", "a", "Ctrl-Z"]) assert.ok(listed.includes(key), `${key} in ${listed}`);
         await page.keyboard.press("Escape");
         await page.waitForSelector("#shortcuts:not([open])");
 
