@@ -102,7 +102,8 @@ export function startPanel(root, detailsRoot, send) {
     root.append(toolbar, boardView);
     const panelCommandView = commandView("panel-command");
     detailsRoot.append(element("h2", { textContent: "Gauge" }), details,
-                       element("h2", { textContent: "Command for the panel" }), panelCommandView.view);
+                       element("details", { className: "panel-command-view" },
+                               element("summary", { textContent: "Command for the whole panel" }), panelCommandView.view));
 
     function setZoom(value) {
         if (!state.limits) return;     // before the hello: nothing to zoom yet

@@ -121,7 +121,8 @@ describe("commands that paste", () => {
 
             test("the commands name the paths and values as pasted", async () => {
                 for (const [which, pattern] of commands) assert.match(await shown(which), pattern);
-                // Each word on one line, however narrow the pane.
+                // Each word on one line, however narrow the pane; the panel's command opened.
+                await page.click(".panel-command-view summary");
                 const broken = await page.$$eval(".command-line .word", (words) =>
                     words.filter((word) => word.offsetParent && word.getClientRects().length > 1).map((word) => word.textContent));
                 assert.deepEqual(broken, []);
