@@ -34,7 +34,7 @@ function highlightOf(frame) {
     return highlights.get(frame);
 }
 
-export const highlightColour = (index) => `rgb(${highlightOf(state.frames[index]).join(",")})`;
+const highlightColour = (index) => `rgb(${highlightOf(state.frames[index]).join(",")})`;
 
 // Each area outlined in the overlay's colour, the hovered one in the
 // highlight, its number on a dark tag at the same size on screen at any zoom.

@@ -18,7 +18,7 @@ export function pictureName(index) {
 }
 
 // The text as one sh word: as it is when sh leaves it alone, else in single quotes.
-export function shellWord(text) {
+function shellWord(text) {
     if (/^[\w\-+=./,:@%]+$/.test(text)) return text;
     return `'${text.replaceAll("'", `'\\''`)}'`;
 }

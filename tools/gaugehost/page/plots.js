@@ -10,11 +10,11 @@ import { shownValue } from "./numbers.js";
 import { Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 
-export const stripSeconds = 30;
+const stripSeconds = 30;
 // The strip chart is sampled at the frame rate but drawn at most this often:
 // it scrolls a few pixels a draw, and each draw of its lines costs the page.
 const stripDrawMs = 100;
-export const mostPlotted = 8;
+const mostPlotted = 8;
 const timingReportsKept = 120;          // a minute of reports, two a second
 const colours = ["#f66", "#6cf", "#fc6", "#6f6", "#c9f", "#f9c", "#9ff", "#ccc"];
 

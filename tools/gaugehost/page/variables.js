@@ -21,19 +21,19 @@ const filters = [
 
 // The slider's step: a power of ten near a two-thousandth of its range, so
 // that what it sends has no more digits than a hand can choose.
-export function sliderStep(low, high) {
+function sliderStep(low, high) {
     const span = Math.abs(high - low);
     return span > 0 ? 10 ** Math.floor(Math.log10(span / 2000)) : 1;
 }
 
 // A slider's value on its step, without the float noise of adding steps.
-export function onStep(value, step) {
+function onStep(value, step) {
     const decimals = Math.max(0, -Math.floor(Math.log10(step)));
     return Number(value.toFixed(Math.min(decimals, 12)));
 }
 
 // "m", or the words saying there is no unit but the host's own numbers.
-export function unitOf(token) {
+function unitOf(token) {
     const known = state.known.get(token);
     if (!known) return "unknown to gaugehost";
     return known.unit || "host's own units";
