@@ -11,6 +11,7 @@
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/draw/bitmap.h"
+#include "core/host/mouse_words.h"
 #include "core/image/version_block.h"
 #include "core/session/gauge_session.h"
 #include "core/session/hotspots.h"
@@ -30,6 +31,10 @@ public:
     Fields& number(const char* name, long long value) { return add(name, value, std::to_string(value)); }
     Fields& code(const char* name, u32 value) { return add(name, value, hex(value)); }
     Fields& real(const char* name, double value) { return add(name, value != 0, shortestDecimal(value)); }
+    // A number with its meaning: "cursor 5 (pointer)".
+    Fields& described(const char* name, long long value, const std::string& text) {
+        return add(name, value, text);
+    }
     Fields& address(const char* name, const void* value) { return add(name, value != nullptr, module_.describe(value)); }
     Fields& point(const char* name, const Point& p) {
         return add(name, p.x || p.y, "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
@@ -167,7 +172,8 @@ void printMouseTable(GaugeSession& session, const MouseRect* table) {
         const MouseRect& r = table[i];
         const u32 kind = u32(r.kind);
         Fields fields(module);
-        fields.number("cursor", r.cursor).code("textId", r.textId).code("flags", r.flags).code("eventId", r.eventId)
+        fields.described("cursor", r.cursor, std::to_string(r.cursor) + " (" + cursorName(r.cursor) + ")")
+            .code("textId", r.textId).described("flags", r.flags, describeFlags(r.flags)).code("eventId", r.eventId)
             .address("handler", reinterpret_cast<const void*>(r.handler)).code("hostData", r.hostData);
         char lead[96];
         std::snprintf(lead, sizeof lead, "  %zu %-6s box (%d, %d, %d, %d)", i, kind <= 3 ? kinds[kind] : "?", r.box.x,

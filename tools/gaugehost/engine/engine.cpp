@@ -4,6 +4,7 @@
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "flight_curves.h"
 #include "protocol.h"
 #include "request.h"
 
@@ -205,6 +206,7 @@ void Engine::greet(const std::function<void(const std::string&)>& text,
                                               {"log", log},
                                               {"limits", protocol::limitsRecord()}}));
     text(playbackMessage());
+    if (settings_.flight) text(flightCurvesMessage(*settings_.flight));
     text(layoutMessage());
     if (settings_.feed) text(feedMessage());
     for (int i = 0; i < int(runs_.size()); ++i)

@@ -164,6 +164,7 @@ private:
     void playback(const Request& request);
     void take(const Request& request);
     void save(const Request& request);
+    void watchVariable(const Request& request);
     void resetValues(int index);
 
     // Playback (engine_playback.cpp).

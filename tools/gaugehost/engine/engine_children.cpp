@@ -7,6 +7,7 @@
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
 #include "core/host/host_services.h"
+#include "core/host/mouse_words.h"
 #include "core/inputs/variables.h"
 #include "engine.h"
 
@@ -115,8 +116,9 @@ void Engine::received(int index, const boost::json::object& received) {
         break;
     case ChildReport::clicked: {
         const std::string point = "(" + std::to_string(message->x) + ", " + std::to_string(message->y) + ")";
+        const std::string flags = message->flags ? ", flags " + describeFlags(*message->flags) : "";
         log(index, message->area < 0 ? "click " + point + ": no mouse area there"
-                                     : "click " + point + " in mouse area " + std::to_string(message->area));
+                                     : "click " + point + " in mouse area " + std::to_string(message->area) + flags);
         if (!message->error.empty()) log(index, message->error);
         logCalls(index, message->calls);
         run.clicked(*message);

@@ -4,6 +4,7 @@
 #include "core/base/host_error.h"
 #include "engine.h"
 #include "request.h"
+#include "shell_word.h"
 
 namespace gaugehost {
 
@@ -66,6 +67,7 @@ std::string Engine::playbackMessage() const {
     if (!settings_.flight) return protocol::encode(PageReport::playback, {{"file", nullptr}, {"fed", fed}, {"taken", taken}});
     for (const auto& [token, value] : settings_.flight->at(0)) played.push_back(token);
     return protocol::encode(PageReport::playback, {{"file", settings_.flightPath},
+                                                   {"path", shellPath(settings_.flightPath)},
                                                    {"start", settings_.flight->start()},
                                                    {"end", settings_.flight->end()},
                                                    {"position", playback_.position},

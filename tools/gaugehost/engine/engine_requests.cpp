@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "replace_file.h"
 #include "request.h"
+#include "shell_word.h"
 
 namespace gaugehost {
 
@@ -21,6 +22,7 @@ const std::map<PageRequest, Engine::Handler> Engine::handlers{
     {PageRequest::reload, &Engine::reloadByHand}, {PageRequest::stop, &Engine::stopByHand},
     {PageRequest::playback, &Engine::playback},  {PageRequest::take, &Engine::take},
     {PageRequest::save, &Engine::save},          {PageRequest::inspect, &Engine::inspect},
+    {PageRequest::watch, &Engine::watchVariable},
 };
 
 void Engine::handle(const std::string& text) {
@@ -109,6 +111,18 @@ void Engine::reloadByHand(const Request& request) {
 
 void Engine::stopByHand(const Request&) { stop(); }
 
+// A watched variable is one of those the pages are given before any gauge
+// reads it, at 0 until something sets it. Unwatched, it stays, as a
+// variable the page set does.
+void Engine::watchVariable(const Request& request) {
+    const panel::u32 token = request.word("token");
+    const bool watched = request.flag("watched");
+    if (token == 0) throw HostError("refused \"watch\": token 0 names no variable");
+    if (watched) store_.admit(token, request.kind());
+    store_.watch(token, watched);
+    sendVariables();
+}
+
 // A restart is a fresh start: the variables the gauge has read go back to
 // the values they started with.
 void Engine::resetValues(int index) {
@@ -168,6 +182,7 @@ std::string Engine::layoutMessage() const {
         for (const PlacedModule& gauge : settings_.layout->gauges)
             places.push_back(json::object{{"x", gauge.x}, {"y", gauge.y}});
         fields["file"] = settings_.layoutPath;
+        fields["path"] = shellPath(settings_.layoutPath);
         fields["zoom"] = settings_.layout->zoom;
         fields["places"] = places;
     }

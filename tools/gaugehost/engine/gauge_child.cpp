@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "area_records.h"
 #include "element_report.h"
 #include "core/base/host_error.h"
 #include "core/run/child_channel.h"
@@ -75,18 +76,6 @@ json::object callRecord(const ServiceCall& call) {
     return {{"text", describe(call)}, {"slot", call.slot}, {"args", args}};
 }
 
-json::array areaRecords(const MouseTable& table) {
-    json::array areas;
-    for (const MouseArea& area : table.areas)
-        areas.push_back(json::object{
-            {"index", area.entry},
-            {"box", json::array{area.box.x, area.box.y, area.box.width, area.box.height}},
-            {"cursor", area.rect->cursor},
-            {"flags", area.rect->flags},
-            {"handler", hex(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(area.rect->handler)))}});
-    return areas;
-}
-
 // The gauge's name as its header gives it; empty when it is no string of the module.
 std::string gaugeName(const LoadedModule& module, const panel::GaugeHeader& gauge) {
     std::string name;
@@ -102,7 +91,7 @@ public:
         const int width = session_.scene().width(), height = session_.scene().height();
         section_ = std::make_unique<ChildSection>(width, height);
         say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", width},
-             {"height", height}, {"frames", section_->handleValue()}, {"areas", areaRecords(session_.mouseTable())},
+             {"height", height}, {"frames", section_->handleValue()}, {"areas", areaRecords(session_, sends_)},
              {"calls", newCalls()}});
     }
 
@@ -168,14 +157,16 @@ public:
             message["error"] = "mouse area " + std::to_string(area->entry) + " has no handler";
         } else if (area) {
             // A handler outside the module's code is refused before it is called.
+            const u32 sent = flags.is_null() ? area->rect->flags : u32(flags.to_number<double>());
             try {
-                session_.click(*area, panel::Point{x, y}, flags.is_null() ? area->rect->flags : u32(flags.to_number<double>()));
+                session_.click(*area, panel::Point{x, y}, sent);
+                message["flags"] = sent;
             } catch (const HostError& error) {
                 message["error"] = error.what();
             }
         }
         message["calls"] = newCalls();
-        message["areas"] = areaRecords(session_.mouseTable());
+        message["areas"] = areaRecords(session_, sends_);
         say(message);
     }
 
@@ -199,6 +190,7 @@ private:
     std::unique_ptr<ChildSection> section_;
     bool given_ = false;
     ElementReport inspector_;
+    std::map<std::size_t, json::value> sends_;   // by mouse area entry: the detent it selects, or null
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames

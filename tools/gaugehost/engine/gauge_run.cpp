@@ -1,6 +1,7 @@
 #include "gauge_run.h"
 
 #include "core/base/host_error.h"
+#include "shell_word.h"
 
 namespace gaugehost {
 
@@ -151,7 +152,9 @@ json::object GaugeRun::record() const {
             {"name", name_},
             {"width", width_},
             {"height", height_},
-            {"areas", areas_}};
+            {"areas", areas_},
+            {"path", shellPath(module_)},
+            {"hostPath", hostPath(module_)}};
 }
 
 // The child names the private copy it loaded; the page and the log name the module's own file.

@@ -124,6 +124,7 @@ std::optional<ChildMessage> decodeChild(const json::object& message) {
             decoded.x = integer(message, "x");
             decoded.y = integer(message, "y");
             decoded.area = integer(message, "area");
+            if (message.contains("flags")) decoded.flags = message.at("flags").to_number<panel::u32>();
             if (message.contains("error")) decoded.error = text(message, "error");
             decoded.calls = calls(message);
             decoded.areas = array(message, "areas");

@@ -25,7 +25,10 @@
 //        after onQuery, onInstall, onInitialize and onUpdate; HANDLE is the
 //        section's handle in the child, which the engine takes a handle of its
 //        own to; CALL is {"text":"sendEvent 0x100A2 8189", "slot":N, "args":[...]};
-//        AREA is {"index", "box":[x,y,w,h], "cursor", "flags", "handler":"0x..."}
+//        AREA is {"index", "box":[x,y,w,h], "cursor", "cursorName":"pointer", "flags",
+//        "flagNames":["click"...], "sends":"RET"|null, "handler":"0x..."}: the cursor
+//        and flags in words as inspect gives them, and the flap detent the
+//        area's handler selects, found by calling it once at the start
 //   {"is":"frame", "calls":[CALL...], "report":REPORT|absent}
 //        when a call was made that is not made every frame, or twice a second for REPORT:
 //        {"frames", "counts":{"SERVICE":N...} (the element services and
@@ -46,8 +49,9 @@
 //        then count, row by row, the counts adding up to width x height: the
 //        element that drew each pixel, the topmost; null beyond
 //        ElementReport::mostRuns runs
-//   {"is":"clicked", "x", "y", "area":INDEX|-1, "error"?, "calls":[CALL...], "areas":[AREA...]}
-//        "error": why the area's handler was not called
+//   {"is":"clicked", "x", "y", "area":INDEX|-1, "flags"?:F, "error"?, "calls":[CALL...], "areas":[AREA...]}
+//        "flags": the word the handler was given, when one was called; "error": why
+//        the area's handler was not called
 //   {"is":"killed", "calls":[CALL...]}
 //   {"is":"failed", "error":"..."}     the module could not be loaded or started
 //   {"is":"crashed", "error":"onUpdate crashed: access violation (0xC0000005) at ..."}
@@ -63,6 +67,9 @@
 //   {"do":"stop"}
 //   {"do":"inspect", "gauge":G, "on":BOOL}    the gauge's element reports on or off (for
 //        the children it is started in later too); the last page to ask decides
+//   {"do":"watch", "token":T, "watched":BOOL}   the variable is among those the pages are given
+//        whether or not a gauge reads it (one the engine does not know counts among
+//        variablesMadeByPage); token 0 is refused
 //   {"do":"playback", "playing"?:BOOL, "position"?:SECONDS, "speed"?:0.25..8, "loop"?:BOOL}
 //        any of the fields: play or pause, move to a flight time (clamped to
 //        the flight's span), the speed, looping; refused without a flight
@@ -81,35 +88,43 @@
 //        "limits" are what "save" is checked against (zoom, the largest x or y) and the
 //        board's gap between gauges side by side when no layout places them
 //   {"is":"gauge", GAUGE}     a gauge's status changed; GAUGE is {"index", "module",
-//        "status", "error", "name", "width", "height", "areas":[AREA...]}; "status" is
+//        "status", "error", "name", "width", "height", "areas":[AREA...], "path", "hostPath"};
+//        "path" is the module as one sh word relative to serve's working folder
+//        (dist/dorn.gau, quoted only when it must be), for commands pasted there;
+//        "hostPath" the module absolute in the host's own form, for a layout
+//        downloaded to any folder; "status" is
 //        "starting", "running", "reloading", "stopped", or why it does not run: "not found"
 //        (no module file), "not loaded" ("error": the loader's words, as check gives them),
 //        "hung" (a call did not return in time), "crashed" (module code faulted, or the
 //        child ended without a word); "error" is empty unless it does not run
 //   {"is":"variables", "variables":[VARIABLE...]}   the records that changed since the
 //        last (the hello has them all); VARIABLE is {"token", "value",
-//        "pinned", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
+//        "pinned", "watched", "readers":{"G":READS_PER_FRAME...}, "reads":TOTAL}
 //   Every number in these is finite: a request whose number is not, or
 //        whose token, event or flags lie outside 0..0xFFFFFFFF, or a field of the
 //        wrong kind, is refused whole and the refusal logged (beyond 50 in half a
 //        second, counted in one line). The page may make
-//        VariableStore::variablesMadeByPage variables (by "set" and "link") beyond those
+//        VariableStore::variablesMadeByPage variables (by "set", "watch" and "link") beyond those
 //        the gauges read, the flight plays, --set gives and --variables names.
 //   {"is":"links", "links":[{"event","token"}...]}
 //   {"is":"log", "entries":[{"ms", "gauge":G|-1, "text"}...]}
 //   {"is":"timing", "gauges":[{"index", "frames", "counts", "timing", "worstSpacingMs"}...]}
 //        each gauge's newest REPORT, twice a second
-//   {"is":"playback", "file":PATH|null, "start", "end", "position", "playing", "speed",
+//   {"is":"playback", "file":PATH|null, "path", "start", "end", "position", "playing", "speed",
 //        "loop", "played":[T...], "fed":[T...], "taken":[T...]}    on connecting and whenever
-//        it moves; "fed": the tokens the feed gives (--feed); file null (with "fed" and
+//        it moves; "path": the file as GAUGE's "path" gives a module; "fed": the tokens the feed gives (--feed); file null (with "fed" and
 //        "taken" only): no flight
 //   {"is":"feed", "source":"udp:PORT", "columns":[T...], "lines":N, "linesPerSecond",
 //        "ageSeconds":S|null, "stale":BOOL, "time":SECONDS|null, "dropped":{"address",
 //        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
 //        connecting and twice a second: the good lines taken, the age of the last, the
 //        feed's time of the line the gauges were last given, the packets dropped by reason
-//   {"is":"layout", "file":PATH|null, "zoom":Z|null, "places":[{"x","y"}...]}
-//        on connecting and after a save: the layout as opened or last saved
+//   {"is":"curves", "times":[S...], "tracks":{"TOKEN":[V...]...}}    with --flight, on
+//        connecting: each played variable at evenly spaced flight times, for the
+//        page's plot of the flight (at most flightCurveValues numbers)
+//   {"is":"layout", "file":PATH|null, "path"?, "zoom":Z|null, "places":[{"x","y"}...]}
+//        on connecting and after a save: the layout as opened or last saved; "path"
+//        (with a file) as GAUGE's "path" gives a module
 //   {"is":"elements", "gauge":G, ...}   the child's element report, while the gauge is inspected
 //   {"is":"stopped"}                           the engine is ending
 //   binary: one or more frames, each u8 gauge, u8 0, u16 width, u16 height
@@ -145,8 +160,8 @@ inline ChildCommand gaugeChild(const std::string& program, const std::string& mo
 // The messages of each wire, named as the table above names them.
 enum class ChildRequest { click, kill, inspect };
 enum class ChildReport { ready, frame, clicked, killed, failed, crashed, hung, refused, elements };
-enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save, inspect };
-enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped, elements };
+enum class PageRequest { set, pin, click, link, unlink, restart, reload, stop, playback, take, save, inspect, watch };
+enum class PageReport { hello, gauge, variables, links, log, timing, playback, feed, layout, stopped, elements, curves };
 // A gauge's status, as GAUGE's "status" words it.
 enum class GaugeStatus { starting, running, reloading, notFound, notLoaded, hung, crashed, stopped };
 
@@ -164,15 +179,15 @@ struct Names<ChildReport> {
 };
 template <>
 struct Names<PageRequest> {
-    static constexpr std::array<std::string_view, 12> words{"set",     "pin",     "click", "link",
+    static constexpr std::array<std::string_view, 13> words{"set",     "pin",     "click", "link",
                                                              "unlink",  "restart", "reload", "stop",
-                                                             "playback", "take",   "save",  "inspect"};
+                                                             "playback", "take",   "save",  "inspect", "watch"};
 };
 template <>
 struct Names<PageReport> {
-    static constexpr std::array<std::string_view, 11> words{"hello", "gauge",    "variables", "links", "log",
+    static constexpr std::array<std::string_view, 12> words{"hello", "gauge",    "variables", "links", "log",
                                                              "timing", "playback", "feed",      "layout", "stopped",
-                                                             "elements"};
+                                                             "elements", "curves"};
 };
 template <>
 struct Names<GaugeStatus> {
@@ -226,6 +241,7 @@ struct ChildMessage {
     std::optional<boost::json::object> report;  // frame: REPORT, twice a second
     std::map<panel::u32, long long> reads, readsTotal;  // frame: REPORT's, by token
     int x = 0, y = 0, area = -1;                // clicked
+    std::optional<panel::u32> flags;            // clicked: the word its handler was given
     std::string error;                          // failed, crashed, hung, refused; clicked (when its handler was not called)
     std::string request;                        // refused: the request, as it came
     boost::json::object elements;               // elements: the report whole, as the pages are given it

@@ -37,6 +37,15 @@ void VariableStore::admit(panel::u32 token, const std::string& kind) {
     madeByPage_.insert(token);
 }
 
+void VariableStore::watch(panel::u32 token, bool watched) {
+    if (watched) {
+        add(token);
+        watched_.insert(token);
+    } else {
+        watched_.erase(token);
+    }
+}
+
 void VariableStore::pin(panel::u32 token, bool pinned) {
     if (!values_.count(token)) throw HostError("refused \"pin\": there is no variable " + std::to_string(token));
     if (pinned)
@@ -95,8 +104,8 @@ json::array VariableStore::records() const {
                 readers[std::to_string(gauge)] = found->second;
             if (auto found = reads.total.find(token); found != reads.total.end()) total += found->second;
         }
-        records.push_back(json::object{{"token", token}, {"value", value}, {"pinned", pinned_.count(token) > 0},
-                                       {"readers", readers}, {"reads", total}});
+        records.push_back(json::object{{"token", token},   {"value", value},     {"pinned", pinned_.count(token) > 0},
+                                       {"watched", watched_.count(token) > 0}, {"readers", readers}, {"reads", total}});
     }
     return records;
 }

@@ -39,6 +39,9 @@ public:
     // the page may make.
     void admit(panel::u32 token, const std::string& kind);
 
+    // Watched, the variable is made at 0 unless it has a value; unwatched, it stays.
+    void watch(panel::u32 token, bool watched);
+
     bool pinned(panel::u32 token) const { return pinned_.count(token) > 0; }
     // Throws HostError when there is no such variable.
     void pin(panel::u32 token, bool pinned);
@@ -72,7 +75,7 @@ private:
     };
 
     std::map<panel::u32, double> starting_, values_;
-    std::set<panel::u32> named_, madeByPage_, pinned_, changed_;
+    std::set<panel::u32> named_, madeByPage_, pinned_, watched_, changed_;
     std::map<panel::u32, panel::u32> links_;
     std::map<int, Reads> readers_;
     std::map<panel::u32, boost::json::object> shown_;   // each record as last sent

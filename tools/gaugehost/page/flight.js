@@ -13,10 +13,14 @@ const isFed = (token) => state.playback.fed?.includes(token) ?? false;
 const isPlayed = (token) => isFlown(token) || isFed(token);
 const isTaken = (token) => state.playback.taken?.includes(token) ?? false;
 
+// A flight time as the page sends it: to the millisecond, so that a paused
+// or scrubbed position reads back from a command as the same time.
+export const flightTime = (seconds) => Number(seconds.toFixed(3));
+
 // " --flight F --at T" for the picture shown, or nothing without a flight.
 export function flightArguments() {
-    const { file, position } = state.playback;
-    return file ? ` --flight ${file} --at ${position}` : "";
+    const { file, path, position } = state.playback;
+    return file ? ` --flight ${path ?? file} --at ${position}` : "";
 }
 
 // Whether a render command needs --set for this variable to draw what the page shows.
@@ -44,8 +48,13 @@ export function handControl(token, send) {
 }
 
 export function startFlight(root, send) {
-    const play = element("button", { id: "flight-play", onclick: () => send(Request.playback({ playing: !state.playback.playing })) });
-    const slider = element("input", { type: "range", id: "flight-time", step: "any" });
+    // Paused where the page shows it, to the millisecond.
+    const play = element("button", {
+        id: "flight-play",
+        onclick: () => send(Request.playback(state.playback.playing
+            ? { playing: false, position: flightTime(state.playback.position) } : { playing: true })),
+    });
+    const slider = element("input", { type: "range", id: "flight-time", step: "0.001" });
     const time = element("span", { id: "flight-position", className: "time" });
     const speed = element("select", { id: "flight-speed" }, ...speeds.map(([value, label]) => new Option(label, String(value))));
     const loop = element("input", { type: "checkbox", id: "flight-loop" });
@@ -56,7 +65,7 @@ export function startFlight(root, send) {
     let dragging = false;
     slider.addEventListener("pointerdown", () => { dragging = true; });
     slider.addEventListener("pointerup", () => { dragging = false; });
-    slider.addEventListener("input", () => send(Request.playback({ position: Number(slider.value) })));
+    slider.addEventListener("input", () => send(Request.playback({ position: flightTime(Number(slider.value)) })));
     speed.addEventListener("change", () => send(Request.playback({ speed: Number(speed.value) })));
     loop.addEventListener("change", () => send(Request.playback({ loop: loop.checked })));
 

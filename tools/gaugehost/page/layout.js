@@ -106,7 +106,8 @@ function save() {
         page.send(Request.save(zoom, shown));
         return;
     }
-    const layout = { gauges: state.gauges.map((gauge, index) => ({ module: gauge.module, ...shown[index] })), zoom };
+    // Absolute, in the host's form: the file renders from whatever folder it is saved in.
+    const layout = { gauges: state.gauges.map((gauge, index) => ({ module: gauge.hostPath ?? gauge.module, ...shown[index] })), zoom };
     const text = JSON.stringify(layout, null, 2) + "\n";
     element("a", { href: URL.createObjectURL(new Blob([text], { type: "application/json" })), download: "panel.json" }).click();
     saved("downloaded panel.json");
@@ -224,4 +225,5 @@ export function arrange() {
     notes.overlap.hidden = !pairs.length;
     notes.overlap.textContent = `overlapping: ${pairs.map(([a, b]) => `${a} and ${b}`).join(", ")}`;
     notes.undo.disabled = !undone.length || state.stopped;
+    window.dispatchEvent(new Event("places"));      // the panel's command names them
 }

@@ -11,6 +11,7 @@ import { startFlight } from "./flight.js";
 import { startFeed } from "./feed.js";
 import { startStopped } from "./stopped.js";
 import { startInspector } from "./inspector.js";
+import { startPlots } from "./plots.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -54,3 +55,6 @@ startFlight(document.getElementById("flight"), send);
 startFeed(document.getElementById("feed"));
 startStopped();
 startInspector(send);
+const plots = section("plots", "Plots");
+addTab("Plots", plots);
+startPlots(plots, send);

@@ -6,8 +6,9 @@
 import { element } from "./dom.js";
 import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
-import { flightArguments, needsSetting } from "./flight.js";
-import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, startLayout } from "./layout.js";
+import { areaAt, describeArea, drawAreas, flagsControl, hideTooltip, showTooltip } from "./areas.js";
+import { commandView, panelCommand, pictureName, renderCommand } from "./commands.js";
+import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
 import { panelPicture } from "./panel_picture.js";
 import { shortcut } from "./shortcuts.js";
 
@@ -32,15 +33,6 @@ export function onGaugeDraw(hook) {
 }
 
 export const currentZoom = () => zoom;
-
-function hex(value) {
-    return "0x" + (value >>> 0).toString(16).toUpperCase();
-}
-
-function areaAt(gauge, x, y) {
-    return (gauge.areas ?? []).find(({ box: [left, top, width, height] }) =>
-        x >= left && y >= top && x < left + width && y < top + height);
-}
 
 // Each gauge's newest frame at 1x on a canvas of its own, the one canvas
 // reused from frame to frame; a frame is drawn again on every hover and
@@ -69,20 +61,6 @@ function shownPicture(index) {
     return hasFailed(state.gauges[index]) ? null : frameCanvas(index);
 }
 
-// The PNG of the gauge's picture, named after its module.
-function pictureName(index) {
-    return gaugeLabel(index).replace(/\.gau$/i, "") + ".png";
-}
-
-function renderCommand(index) {
-    const gauge = state.gauges[index];
-    const settings = state.variables
-        .filter((variable) => variable.readers[index] !== undefined && needsSetting(variable))
-        .map((variable) => ` --set ${variable.token}=${variable.value}`)
-        .join("");
-    return `./gaugehost render ${gauge.module}${flightArguments()}${settings} -o ${pictureName(index)}`;
-}
-
 function download(canvas, name) {
     element("a", { href: canvas.toDataURL("image/png"), download: name }).click();
 }
@@ -102,8 +80,7 @@ function fitZoom(view) {
 }
 
 export function startPanel(root, detailsRoot, send) {
-    const flagsField = element("input", { id: "click-flags", placeholder: "area's own", size: 10,
-                                          title: "Flags word passed to a handler: empty for the area's own" });
+    const clickFlags = flagsControl();
     const zoomLabel = element("span", { id: "zoom-label" });
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
     const overlayBox = element("input", { type: "checkbox", id: "overlay" });
@@ -113,7 +90,7 @@ export function startPanel(root, detailsRoot, send) {
         element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
         element("label", {}, overlayBox, " mouse areas (m)"),
-        element("label", {}, "click flags ", flagsField),
+        clickFlags.view,
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
@@ -123,7 +100,10 @@ export function startPanel(root, detailsRoot, send) {
     const details = element("div", { className: "gauge-details" });
     toolbar.append(...startLayout(board, { send, zoom: () => zoom }));
     root.append(toolbar, boardView);
-    detailsRoot.append(element("h2", { textContent: "Gauge" }), details);
+    const panelCommandView = commandView("panel-command");
+    detailsRoot.append(element("h2", { textContent: "Gauge" }), details,
+                       element("details", { className: "panel-command-view" },
+                               element("summary", { textContent: "Command for the whole panel" }), panelCommandView.view));
 
     function setZoom(value) {
         if (!state.limits) return;     // before the hello: nothing to zoom yet
@@ -185,7 +165,7 @@ export function startPanel(root, detailsRoot, send) {
             const error = element("div", { className: "error" });
             const placeError = element("div", { className: "place-error" });
             const hint = element("div", { className: "hint" });
-            const command = element("code", { className: "command" });
+            const command = commandView("command");
             const restart = element("button", { textContent: "Restart", className: "restart",
                                                 title: "A fresh start: the variables it read go back to their starting values",
                                                 onclick: () => send(Request.restart(index)) });
@@ -200,10 +180,15 @@ export function startPanel(root, detailsRoot, send) {
             place.addEventListener("pointerdown", () => select(index));
             board.append(place);
             const view = element("figure", { className: "view" }, title, error, hint,
-                                 element("div", { className: "buttons" }, restart, reload, capture, placeFields(index)), command);
+                                 element("div", { className: "buttons" }, restart, reload, capture, placeFields(index)), command.view);
             view.dataset.gauge = index;
             canvas.addEventListener("mousemove", (event) => hover(index, event));
-            canvas.addEventListener("mouseleave", () => { hovered.delete(index); draw(index); views[index].hint.textContent = ""; });
+            canvas.addEventListener("mouseleave", () => {
+                hovered.delete(index);
+                hideTooltip();
+                draw(index);
+                views[index].hint.textContent = "";
+            });
             canvas.addEventListener("click", (event) => click(index, event));
             views[index] = { details: view, caption, canvas, title, error, placeError, hint, command };
             details.append(view);
@@ -227,17 +212,15 @@ export function startPanel(root, detailsRoot, send) {
             if (area) hovered.set(index, area); else hovered.delete(index);
             draw(index);
         }
-        hint.textContent = area
-            ? `area ${area.index} · box ${area.box.join(", ")} · cursor ${area.cursor} · flags ${hex(area.flags)} · handler ${area.handler}`
-            : `(${x}, ${y})`;
+        hint.textContent = `(${x}, ${y})`;
+        if (area) showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`); else hideTooltip();
     }
 
     function click(index, event) {
         if (isArranging()) return;
         const { x, y } = gaugePoint(index, event);
-        const text = flagsField.value.trim();
-        const flags = text === "" ? null : Number(text);
-        send(Request.click(index, x, y, Number.isFinite(flags) ? flags : null));
+        const flags = clickFlags.flags();
+        if (flags !== undefined) send(Request.click(index, x, y, flags));
     }
 
     function describe(index) {
@@ -255,7 +238,7 @@ export function startPanel(root, detailsRoot, send) {
         view.error.textContent = gauge.error ?? "";
         view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
         view.canvas.title = gauge.error ?? "";
-        view.command.textContent = renderCommand(index);
+        showCommands();
         draw(index);
     }
 
@@ -280,17 +263,7 @@ export function startPanel(root, detailsRoot, send) {
         context.fillRect(0, 0, canvas.width, canvas.height);
         const picture = shownPicture(index);
         if (picture) context.drawImage(picture, 0, 0, canvas.width, canvas.height);
-        context.lineWidth = Math.max(1, ratio);
-        for (const area of gauge.areas ?? []) {
-            const isHovered = area === hovered.get(index);
-            if (!overlay && !isHovered) continue;
-            const [left, top, boxWidth, boxHeight] = area.box;
-            context.strokeStyle = isHovered ? "#0ff" : "#ff0";
-            context.strokeRect(left * scale + 0.5, top * scale + 0.5, boxWidth * scale - 1, boxHeight * scale - 1);
-            context.fillStyle = context.strokeStyle;
-            context.font = `${10 * ratio}px monospace`;
-            context.fillText(String(area.index), left * scale + 2 * ratio, top * scale + 10 * ratio);
-        }
+        drawAreas(context, index, { scale, ratio, overlay, hovered: hovered.get(index) });
         for (const hook of drawHooks) hook(index, context, scale);
     }
 
@@ -315,12 +288,12 @@ export function startPanel(root, detailsRoot, send) {
         if (views[index] && (views[index].canvas.width !== width || views[index].canvas.height !== height)) { arrange(); refit(); }
     });
     listen("layout", refit);
-    // Written only when it changes: a slider dragged sends variables every frame.
-    const showCommands = () => views.forEach(({ command }, index) => {
-        const text = renderCommand(index);
-        if (command.textContent !== text) command.textContent = text;
-    });
+    function showCommands() {
+        views.forEach((view, index) => view.command.show(renderCommand(index)));
+        panelCommandView.show(panelCommand(state.gauges.map((_, index) => placeOf(index))));
+    }
     listen("variables", showCommands);
+    window.addEventListener("places", showCommands);
     listen("playback", showCommands);
     window.addEventListener("panes", refit);
 }

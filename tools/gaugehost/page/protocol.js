@@ -14,6 +14,7 @@ export const Report = Object.freeze({
     layout: "layout",
     feed: "feed",
     elements: "elements",
+    curves: "curves",
 });
 
 // A gauge's statuses that say why it does not run; its "error" gives the detail.
@@ -34,6 +35,7 @@ export const Request = Object.freeze({
     take: (token, taken) => ({ do: "take", token, taken }),
     save: (zoom, places) => ({ do: "save", zoom, places }),
     inspect: (gauge, on) => ({ do: "inspect", gauge, on }),
+    watch: (token, watched) => ({ do: "watch", token, watched }),
 });
 
 // A binary message: one or more frames, each u8 gauge, u8 0, u16 width,

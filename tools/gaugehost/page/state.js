@@ -18,6 +18,7 @@ export const state = {
     playback: { file: null },   // the engine's playback record; file null: no flight
     layout: { file: null, zoom: null, places: [] },   // as opened or last saved
     feed: null,             // the engine's feed record; null: no feed
+    curves: null,           // the flight's curves; null: no flight
     limits: null,           // the engine's { zoom: { low, high }, place, gap }
     elements: [],           // index -> the newest element report of a gauge inspected
 };
@@ -76,6 +77,10 @@ export function applyReport(message) {
         case Report.feed:
             state.feed = message;
             changed("feed");
+            break;
+        case Report.curves:
+            state.curves = message;
+            changed("curves");
             break;
         case Report.layout:
             state.layout = message;

@@ -5,9 +5,11 @@ import { element } from "./dom.js";
 import { listen, state } from "./state.js";
 
 // The controls that still work without an engine: the panes, the tabs, the
-// shortcuts, the zoom and outline, the log's filter, the pictures.
+// shortcuts, the zoom and outline, the log's filter, the pictures, the
+// commands' copy, the variables' search and filter, the strip chart's choice.
 const stillWorking = "#side-toggle, #below-toggle, #shortcuts-open, #shortcuts button, .tab, .caption, " +
-                     "#zoom-in, #zoom-out, #zoom-fit, #overlay, #log-filter, #panel-png, .capture";
+                     "#zoom-in, #zoom-out, #zoom-fit, #overlay, #log-filter, #panel-png, .capture, " +
+                     ".copy, #variable-search, #variable-filter, input.plot";
 
 // The shareable report's fields, from the page's state.
 function pageReport() {

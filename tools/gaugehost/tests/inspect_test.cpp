@@ -20,8 +20,8 @@ TEST(Inspect, ShowsTheTreeTheMouseTableAsInstalledTheResourcesAndTheVersionBlock
              "\n    element 0x2000 (Slider) at module+0x",
              "\n      position (2, 11)  gauge module+0x",
              "\n      x axis: (all zero)\n      y axis: token 329  scale 0.008301287920405298\n",
-             ", as onInstall installed it: 9 entries\n  0 Parent box (0, 0, 0, 0)  cursor -1\n",
-             "\n  7 Child  box (0, 163, 40, 18)  cursor 5  flags 0x20000000  handler module+0x",
+             ", as onInstall installed it: 9 entries\n  0 Parent box (0, 0, 0, 0)  cursor -1 (none)\n",
+             "\n  7 Child  box (0, 163, 40, 18)  cursor 5 (pointer)  flags 0x20000000 (click)  handler module+0x",
              // Each box answers for the detent its handler sends, one below the label drawn beside it.
              "\n  area 1 box (0, 31, 40, 18) sends sendEvent 0x100A2 0 (RET)\n",
              "\n  area 3 box (0, 75, 40, 18) sends sendEvent 0x100A2 5459 (10A)\n",

@@ -115,7 +115,8 @@ TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {
 }
 
 // Many gauges of a layout undrawn, or without mouse areas to outline, are
-// said in a few lines: the first few undrawn each, then how many more.
+// said in a few lines: the first few undrawn each, named as the layout names
+// them, then how many more.
 TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
     const std::string folder = scratchFolder(), layout = folder + "\\many.json", png = folder + "\\many.png";
     gaugehost::Layout many;
@@ -127,9 +128,9 @@ TEST(Render, ALayoutSaysManyGaugesInAFewLines) {
     EXPECT_EQ(run.exitCode, 1);
     const std::string name = "\"" + layout + "\": ";
     EXPECT_EQ(run.err, "gaugehost: " + name + "gauges 0, 1, 2 and 2 more have no mouse areas to outline\n" +
-                           "gaugehost: warning: " + name + "gauge 5 not drawn: " + folder + "\\missing5.gau: no such file\n" +
-                           "gaugehost: warning: " + name + "gauge 6 not drawn: " + folder + "\\missing6.gau: no such file\n" +
-                           "gaugehost: warning: " + name + "gauge 7 not drawn: " + folder + "\\missing7.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 5 not drawn: missing5.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 6 not drawn: missing6.gau: no such file\n" +
+                           "gaugehost: warning: " + name + "gauge 7 not drawn: missing7.gau: no such file\n" +
                            "gaugehost: warning: " + name + "and 2 more gauges not drawn\n");
     EXPECT_FALSE(readPng(png).pixels.empty());
 }

@@ -69,7 +69,11 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
     long long width = 1, height = 1;
     for (std::size_t i = 0; i < layout.gauges.size(); ++i) {
         std::string failure;
-        gauges.push_back(drawGauge(modulePathIn(layoutPath, layout.gauges[i].module), variables, hotspots, failure));
+        const std::string path = modulePathIn(layoutPath, layout.gauges[i].module);
+        gauges.push_back(drawGauge(path, variables, hotspots, failure));
+        // The module named as the layout names it, not as the host resolved it.
+        for (std::size_t at; !path.empty() && (at = failure.find(path)) != std::string::npos;)
+            failure.replace(at, path.size(), layout.gauges[i].module);
         if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
             drawing.withoutAreas.push_back(std::to_string(i));

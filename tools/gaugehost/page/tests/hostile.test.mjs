@@ -167,8 +167,9 @@ describe("hostile requests to serve", () => {
         assert.equal(made.length, madeByPage);
         assert.ok(refusals(messages).some((text) => /one more than the 256 the page may make/.test(text)));
         assert.ok(largest < 16384, `a variables message of ${largest} bytes`);
+        // A row for each, but token 0, which names no variable.
         const rows = await page.$$eval(".variable", (views) => views.length);
-        assert.equal(rows, afterwards.variables.length);
+        assert.equal(rows, afterwards.variables.filter((variable) => variable.token !== 0).length);
         await network.detach();
     });
 

@@ -2,7 +2,8 @@
 // (a benchmark, not a test): start to first frame on the page, the CPU the
 // prefix's processes use (prefix_cpu.mjs) while two sliders are dragged,
 // the frames that reach the page, the page's main-thread busy time in
-// Chromium at the fit zoom, slider-to-pixels and click-to-log latency.
+// Chromium at the fit zoom with a strip chart of four variables,
+// slider-to-pixels and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
 import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
 import { distModule, dragSliders, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
@@ -28,6 +29,9 @@ const firstFrames = performance.now();
 console.log(`start to address line: ${((addressed - started) / 1000).toFixed(2)} s`);
 console.log(`start to every gauge's first frame on the page: ${((firstFrames - started) / 1000).toFixed(2)} s`);
 const zoom = parseInt(await page.$eval("#zoom-label", (label) => label.textContent), 10);
+// A strip chart of four variables on screen, as a panel maker watches them.
+for (const token of [2, 61, 73, 329]) await page.click(`.variable[data-token="${token}"] input.plot`);
+await page.click('#below .tab[data-tab="Plots"]');
 
 // The page's main-thread busy time (Chromium's TaskDuration) while `during` runs, as a percentage of one core.
 const metrics = await page.createCDPSession();
@@ -41,8 +45,8 @@ async function cpuPercent() {
     return { shares, page: ((await busySeconds() - busyBefore) / seconds * 100).toFixed(1) };
 }
 const steady = await cpuPercent();
-console.log(`CPU over ${seconds} s at 30 frames a second, fit zoom ${zoom}, variables still: ` +
-            `${describeShares(steady.shares)}; page main thread ${steady.page} %`);
+console.log(`CPU over ${seconds} s at 30 frames a second, fit zoom ${zoom}, a strip chart of 4 variables, ` +
+            `variables still: ${describeShares(steady.shares)}; page main thread ${steady.page} %`);
 
 // The speed and height sliders are dragged every 1/30 s, as a hand on the
 // page would; the page's socket frames are counted through the browser's own

@@ -196,7 +196,7 @@ describe("gaugehost serve", () => {
         const canvas = await page.$(`canvas[data-gauge="${flaps}"]`);
         let mark = messages.count;
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
-        await logged("click (20, 100) in mouse area 4", mark, flaps);
+        await logged("click (20, 100) in mouse area 4, flags 0x20000000 (click)", mark, flaps);
         await logged("sendEvent 0x100A2 8189", mark, flaps);
         assert.equal(await handleTop(), 11, "without a link the handle stays");
 

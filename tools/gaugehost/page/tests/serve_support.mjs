@@ -34,10 +34,10 @@ export function fixtureModule(name) {
     return path.relative(projectRoot, path.join(env.GAUGEHOST_FIXTURES, `${name}.gau`));
 }
 
-// The engine, started with `args`; resolves once it has printed its address.
-export function startServe(args) {
+// The engine, started with `args` in the folder `cwd`; resolves once it has printed its address.
+export function startServe(args, { cwd = projectRoot } = {}) {
     const child = spawn(env.WINE_RUN, [env.WINE_PREFIX, env.GAUGEHOST_EXE, "serve", ...args],
-                        { cwd: projectRoot, stdio: ["ignore", "pipe", "pipe"] });
+                        { cwd, stdio: ["ignore", "pipe", "pipe"] });
     let errors = "";
     child.stderr.on("data", (chunk) => { errors += chunk; });
     const ended = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
