@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ void reportCrash(const Crash& crash, const std::string& step) {
 
 void reportOverrun(const std::string& step, double seconds) {
     std::fprintf(stderr, "gaugehost: %s\n", overrunMessage(step, seconds).c_str());
+    std::fflush(stderr);
+}
+
+void reportDefect(const Crash& crash, const std::string& step) {
+    std::fprintf(stderr, "gaugehost: gaugehost defect: %s%s%s; a fault of the tool, not of the module\n",
+                 describe(crash).c_str(), step.empty() ? "" : " after ", step.c_str());
+    std::fflush(stderr);
+}
+
+// Each breach once: a module breaks a rule the same way every frame.
+void reportBreach(const std::string& step, const std::string& breach) {
+    static std::set<std::string> told;
+    if (!told.insert(step + breach).second) return;
+    std::fprintf(stderr, "gaugehost: %s %s\n", step.c_str(), breach.c_str());
     std::fflush(stderr);
 }
 
@@ -98,10 +113,16 @@ int main() {
         }
         const Arguments arguments = command->hidden ? Arguments(words) : Arguments(words, command->options);
         if (command->runs == Runs::Here) return command->run(arguments);
-        if (command->runs == Runs::Supervised && !supervisor::supervised()) return supervisor::runSupervised();
+        if (command->runs == Runs::Supervised && !supervisor::supervised()) {
+            const supervisor::Ending ending = supervisor::runSupervised();
+            if (!ending.problem.empty()) std::fprintf(stderr, "gaugehost: %s\n", ending.problem.c_str());
+            return ending.status;
+        }
         supervisor::attach();
         // A command with a child per module runs no module code itself: nothing to watch.
         guard::install(reportCrash, reportOverrun, command->runs == Runs::Supervised ? stepLimitSeconds : 0);
+        guard::onDefect(reportDefect);
+        guard::onBreach(reportBreach);
         HostServices::unserved = reportUnserved;
         const int status = command->run(arguments);
         supervisor::finished();

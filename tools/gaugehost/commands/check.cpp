@@ -11,7 +11,7 @@
 #include "core/base/user_text.h"
 #include "core/base/version.h"
 #include "core/check/check_rules.h"
-#include "core/check/check_run.h"
+#include "check_run.h"
 #include "core/run/guard.h"
 #include "json.h"
 

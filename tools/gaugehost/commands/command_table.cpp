@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "core/base/user_text.h"
-#include "core/check/check_run.h"
+#include "check_run.h"
 #include "engine/protocol.h"
 
 namespace gaugehost {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "protocol.h"
+
 namespace gaugehost {
 
 namespace json = boost::json;
@@ -79,8 +81,9 @@ std::optional<json::object> ElementReport::after(GaugeSession& session, const st
     json::value owners = nullptr;
     if (const std::vector<std::int64_t> runs = runsOf(coverage); runs.size() <= 2 * mostRuns)
         owners = json::array(runs.begin(), runs.end());
-    json::object message{{"is", "elements"}, {"width", coverage.width}, {"height", coverage.height},
-                         {"elements", std::move(elements)}, {"owners", std::move(owners)}};
+    json::object message = protocol::message(protocol::ChildReport::elements,
+                                              {{"width", coverage.width}, {"height", coverage.height},
+                                               {"elements", std::move(elements)}, {"owners", std::move(owners)}});
     if (message == last_) return std::nullopt;
     last_ = message;
     return message;

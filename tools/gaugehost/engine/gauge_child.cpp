@@ -14,6 +14,7 @@
 
 #include "area_records.h"
 #include "element_report.h"
+#include "protocol.h"
 #include "core/base/host_error.h"
 #include "core/run/child_channel.h"
 #include "core/run/child_section.h"
@@ -23,6 +24,7 @@
 namespace gaugehost {
 
 namespace json = boost::json;
+using protocol::ChildReport;
 
 namespace {
 
@@ -90,9 +92,13 @@ public:
         session_.start();
         const int width = session_.scene().width(), height = session_.scene().height();
         section_ = std::make_unique<ChildSection>(width, height);
-        say({{"is", "ready"}, {"name", gaugeName(session_.module(), session_.gauge())}, {"width", width},
-             {"height", height}, {"frames", section_->handleValue()}, {"areas", areaRecords(session_, sends_)},
-             {"calls", newCalls()}});
+        say(protocol::message(ChildReport::ready,
+                              {{"name", gaugeName(session_.module(), session_.gauge())},
+                               {"width", width},
+                               {"height", height},
+                               {"frames", section_->handleValue()},
+                               {"areas", areaRecords(session_, sends_)},
+                               {"calls", newCalls()}}));
     }
 
     // What the engine last gave; true once it has given anything.
@@ -124,7 +130,7 @@ public:
             std::memcpy(slots.back(), lastPixels_.data(), slots.frameBytes());
             slots.publish();
         }
-        json::object message{{"is", "frame"}};
+        json::object message = protocol::message(ChildReport::frame);
         json::array listed;
         for (const ServiceCall& call : services.calls)
             if (everyFrame(call.slot))
@@ -152,7 +158,8 @@ public:
     void click(int x, int y, const json::value& flags) {
         const MouseTable table = session_.mouseTable();
         const MouseArea* area = hitTest(table, x, y);
-        json::object message{{"is", "clicked"}, {"x", x}, {"y", y}, {"area", area ? int(area->entry) : -1}};
+        json::object message =
+            protocol::message(ChildReport::clicked, {{"x", x}, {"y", y}, {"area", area ? int(area->entry) : -1}});
         if (area && !area->rect->handler) {
             message["error"] = "mouse area " + std::to_string(area->entry) + " has no handler";
         } else if (area) {
@@ -174,7 +181,7 @@ public:
 
     void kill() {
         session_.kill();
-        say({{"is", "killed"}, {"calls", newCalls()}});
+        say(protocol::message(ChildReport::killed, {{"calls", newCalls()}}));
     }
 
 private:
@@ -248,16 +255,16 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
     guard::onIdle([] { timings[runningStep].add(microsecondsSince(stepStarted)); });
     guard::install(
         [](const Crash& crash, const std::string& step) {
-            say({{"is", "crashed"}, {"error", step + " crashed: " + describe(crash)}});
+            say(protocol::message(ChildReport::crashed, {{"error", step + " crashed: " + describe(crash)}}));
         },
         [](const std::string& step, double seconds) {
-            say({{"is", "hung"}, {"error", overrunMessage(step, seconds)}});
+            say(protocol::message(ChildReport::hung, {{"error", overrunMessage(step, seconds)}}));
         },
         timeout);
     HostServices::unserved = [](int slot) {
-        say({{"is", "crashed"},
-             {"error", guard::current() + " calls service slot " + std::to_string(slot) +
-                           ", which the host does not serve"}});
+        say(protocol::message(ChildReport::crashed, {{"error", guard::current() + " calls service slot " +
+                                                                    std::to_string(slot) +
+                                                                    ", which the host does not serve"}}));
         std::_Exit(3);
     };
 
@@ -266,7 +273,7 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
         child = std::make_unique<Child>(path);
         child->start();
     } catch (const HostError& error) {
-        say({{"is", "failed"}, {"error", error.what()}});
+        say(protocol::message(ChildReport::failed, {{"error", error.what()}}));
         return 2;
     }
     Requests requests;
@@ -288,7 +295,7 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
                     throw HostError("no such request");
                 }
             } catch (const std::exception& error) {
-                say({{"is", "refused"}, {"request", request}, {"error", error.what()}});
+                say(protocol::message(ChildReport::refused, {{"request", request}, {"error", error.what()}}));
             }
         }
         const Clock::time_point now = Clock::now();

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <future>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "core/base/host_error.h"
@@ -75,21 +74,8 @@ void copyStep(const std::string& name) {
     mirrored[length] = '\0';
 }
 
-void reportDefect(const Crash& crash, const std::string& step) {
-    std::fprintf(stderr, "gaugehost: gaugehost defect: %s%s%s; a fault of the tool, not of the module\n",
-                 describe(crash).c_str(), step.empty() ? "" : " after ", step.c_str());
-    std::fflush(stderr);
-}
-
-void reportBreach(const std::string& step, const std::string& breach) {
-    static std::set<std::string> told;
-    if (!told.insert(step + breach).second) return;
-    std::fprintf(stderr, "gaugehost: %s %s\n", step.c_str(), breach.c_str());
-    std::fflush(stderr);
-}
-
-DefectReport defectReport = reportDefect;
-BreachReport breachReport = reportBreach;
+DefectReport defectReport = nullptr;
+BreachReport breachReport = nullptr;
 
 // Faults that end a call; the rest (debug output, thread names) are notices.
 bool fatal(DWORD code) {
@@ -113,7 +99,7 @@ LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
         crashReport({record.ExceptionCode, record.ExceptionAddress}, currentStep.empty() ? "the module" : currentStep);
         TerminateProcess(GetCurrentProcess(), 3);
     }
-    defectReport({record.ExceptionCode, record.ExceptionAddress}, currentStep);
+    if (defectReport) defectReport({record.ExceptionCode, record.ExceptionAddress}, currentStep);
     TerminateProcess(GetCurrentProcess(), defectStatus);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -191,7 +177,9 @@ void mirror(char* buffer, std::size_t size) {
 
 void onDefect(DefectReport defect) { defectReport = defect; }
 void onBreach(BreachReport breach) { breachReport = breach; }
-void breached(const std::string& step, const std::string& breach) { breachReport(step, breach); }
+void breached(const std::string& step, const std::string& breach) {
+    if (breachReport) breachReport(step, breach);
+}
 
 }  // namespace guard
 }  // namespace gaugehost

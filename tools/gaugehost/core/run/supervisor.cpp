@@ -42,7 +42,7 @@ void finished() {
     if (shared) shared->finished = 1;
 }
 
-int runSupervised() {
+Ending runSupervised() {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, sizeof(Shared), nullptr);
     auto* view = mapping ? static_cast<Shared*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(Shared))) : nullptr;
@@ -65,16 +65,11 @@ int runSupervised() {
     CloseHandle(child.process);
 
     // 1 to 4 come only with a report; 0 only from a child that finished its command.
-    if ((status >= 1 && status <= DWORD(defectStatus)) || (status == 0 && view->finished)) return int(status);
+    if ((status >= 1 && status <= DWORD(defectStatus)) || (status == 0 && view->finished)) return {int(status)};
     const std::string step(view->step, strnlen(view->step, sizeof view->step));
-    if (step.empty()) {
-        std::fprintf(stderr, "gaugehost: gaugehost defect: the command ended without a report, exit status %s\n",
-                     hex(status).c_str());
-        return defectStatus;
-    }
-    std::fprintf(stderr, "gaugehost: %s ended the process without a report, exit status %s\n", step.c_str(),
-                 hex(status).c_str());
-    return 3;
+    if (step.empty())
+        return {defectStatus, "gaugehost defect: the command ended without a report, exit status " + hex(status)};
+    return {3, step + " ended the process without a report, exit status " + hex(status)};
 }
 
 }  // namespace gaugehost::supervisor

@@ -1,4 +1,4 @@
-#include "core/check/check_run.h"
+#include "check_run.h"
 
 #include <windows.h>
 
