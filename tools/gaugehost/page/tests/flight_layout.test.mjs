@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { allSettled, differingPixels, distModule, engineMessages, isLogOf, projectRoot, renderShown, runGaugehost,
-         showGauge, startBrowser, startServe, untilFrame, untilSame } from "./serve_support.mjs";
+         showGauge, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flight = path.join("examples", "takeoff.csv");

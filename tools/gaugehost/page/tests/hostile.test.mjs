@@ -30,7 +30,7 @@ async function openPage(browser, serve) {
 // a request the engine refuses as no such request, and resolves to every
 // text message it was sent until that refusal, parsed (a number JSON
 // cannot carry fails the parse): the engine answers its requests in order.
-// With `until`, the messages are taken until one holds that text, then
+// With `until`, the messages are taken until one after the hello holds that text, then
 // `settleMs` more, or for 30 s at most.
 const sentinel = "end of the test's requests";
 const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until, sentinel) => {
@@ -43,7 +43,8 @@ const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (t
     socket.addEventListener("message", (event) => {
         if (typeof event.data !== "string") return;
         received.push(event.data);
-        if (event.data.includes(until || sentinel)) seen();
+        // The hello carries the log so far, the refusals of earlier plays among it.
+        if (!event.data.startsWith('{"is":"hello"') && event.data.includes(until || sentinel)) seen();
     });
     await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
     for (const text of texts) socket.send(text);

@@ -4,13 +4,12 @@
 // it started (variable 329 at 0, no links); Stop has an engine of its own.
 import assert from "node:assert/strict";
 import http from "node:http";
-import { mkdir, mkdtemp, readFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 
-import { allSettled, differingPixels, distModule, engineMessages, fixtureModule, isLogOf, isVariable, projectRoot,
-         renderShown, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, downloader, engineMessages, fixtureModule, isLogOf, isVariable,
+         projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame, zoomTo } from "./serve_support.mjs";
 
 const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
@@ -36,7 +35,8 @@ const upgrade = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Ve
 
 // A page of its own on `serve`, in a browser context of its own, with the
 // engine's messages to it heard; resolves once the hello and every gauge's
-// first status have come.
+// first status have come, the page at zoom 4 (beyond this panel's fit), where
+// the pixels and clicks below are.
 async function openPage(browser, serve, gauges) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -44,11 +44,12 @@ async function openPage(browser, serve, gauges) {
     const messages = await engineMessages(page);
     await page.goto(serve.address.href);
     await allSettled(messages, gauges);
+    await zoomTo(page, 4);
     return { context, page, messages, hello: messages.seen.find((message) => message.is === "hello") };
 }
 
 describe("gaugehost serve", () => {
-    let serve, stoppable, browser, downloads, downloadFolder;
+    let serve, stoppable, browser;
     let context, page, messages;
 
     before(async () => {
@@ -57,8 +58,6 @@ describe("gaugehost serve", () => {
         [serve, stoppable, browser] = await Promise.all([
             startServe([...modules, fixtureModule("crashing_update"), "--set", "61=1000"]),
             startServe([distModule("VE3q3.MORLA.gau")]), startBrowser()]);
-        downloadFolder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
-        downloads = await browser.target().createCDPSession();
     });
 
     after(async () => {
@@ -70,8 +69,6 @@ describe("gaugehost serve", () => {
     beforeEach(async () => {
         let hello;
         ({ context, page, messages, hello } = await openPage(browser, serve, modules.length + 1));
-        await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: downloadFolder,
-                                                             eventsEnabled: true, browserContextId: context.id });
         // What an earlier test left: its links, the flap handle moved.
         const mark = messages.count;
         for (const button of await page.$$(".links li button")) await button.click();
@@ -110,25 +107,6 @@ describe("gaugehost serve", () => {
     };
     const setVariable = (token, value) => typeInto(`.variable[data-token="${token}"] input.value`, value);
 
-    // Clicks `selector` and resolves to the file the browser downloads: its name and bytes.
-    const download = async (selector) => {
-        let begun = null;
-        const named = (event) => { begun ??= event; };
-        downloads.on("Browser.downloadWillBegin", named);
-        const ended = new Promise((resolve) => {
-            const progress = (event) => {
-                if (event.guid !== begun?.guid || event.state === "inProgress") return;
-                downloads.off("Browser.downloadProgress", progress);
-                downloads.off("Browser.downloadWillBegin", named);
-                resolve(event.state);
-            };
-            downloads.on("Browser.downloadProgress", progress);
-        });
-        await page.click(selector);
-        assert.equal(await ended, "completed", selector);
-        return { name: begun.suggestedFilename, png: await readFile(path.join(downloadFolder, begun.guid)) };
-    };
-
     test("all five gauges run side by side, the crashing module shows check's words in its place", async () => {
         const views = await page.$$eval("figure.view", (views) =>
             views.map((view) => ({ status: view.dataset.status, error: view.querySelector(".error").textContent })));
@@ -144,21 +122,25 @@ describe("gaugehost serve", () => {
         assert.ok(lit, "the speed tape draws");
 
         // Restart tries again, in a new child, and meets the same fault.
+        await showGauge(page, crashing);
         const mark = messages.count;
         await page.click(`figure.view[data-gauge="${crashing}"] .buttons button`);
         const restart = await logged("restart", mark, crashing);
         await logged(/^onUpdate crashed: /, messages.seen.indexOf(restart), crashing);
     });
 
-    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x", async () => {
+    test("a gauge's PNG is what its render command draws, the panel's holds each at its place at 1x on the board", async () => {
+        const download = await downloader(browser, page);
         const size = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
         const typePlace = async (gauge, place) => {
+            await showGauge(page, gauge);
             for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
         };
         const rendered = [];
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const { command, png } = await renderShown(page, gauge, scratch);
             rendered.push(png);
+            await showGauge(page, gauge);
             const differing = await untilFrame(messages, gauge, async () => {
                 const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);
                 assert.equal(capture.name, command.split(" ").at(-1));
@@ -180,7 +162,7 @@ describe("gaugehost serve", () => {
         for (let gauge = 0; gauge < crashing; ++gauge) {
             const place = await page.$eval(`figure.view[data-gauge="${gauge}"] .place-fields`, (fields) =>
                 ({ x: Number(fields.querySelector(".place-x").value), y: Number(fields.querySelector(".place-y").value) }));
-            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place }), 0,
+            assert.equal(await differingPixels(page, rendered[gauge], { png: panel.png, ...place, opaqueOnly: true }), 0,
                          `gauge ${gauge} at (${place.x}, ${place.y})`);
         }
     });
@@ -209,12 +191,6 @@ describe("gaugehost serve", () => {
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
         await logged("variable 329 = 8189 (linked to event 0x100A2)", mark);
         assert.equal(await handleTopAt(78), 78);
-
-        // The page as the README shows it: mouse areas outlined, at zoom 3.
-        await page.keyboard.press("m");
-        await page.keyboard.press("3");
-        await mkdir(path.join(projectRoot, "dist", "preview"), { recursive: true });
-        await page.screenshot({ path: path.join(projectRoot, "dist", "preview", "serve.png"), fullPage: true });
     });
 
     test("without the token, or from another host or origin, the engine answers 403 and nothing else", async () => {

@@ -86,11 +86,12 @@ export function runGaugehost(args) {
 
 // Downloads from `page` into a folder of their own: resolves to a function
 // that clicks `selector` and resolves to the file the browser downloads,
-// its name and bytes.
+// its name and bytes. The page may be in a browser context of its own.
 export async function downloader(browser, page) {
     const folder = await mkdtemp(path.join(tmpdir(), "gaugehost-downloads-"));
     const downloads = await browser.target().createCDPSession();
-    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
+    await downloads.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true,
+                                                         browserContextId: page.browserContext().id });
     return async (selector) => {
         let begun = null;
         const named = (event) => { begun ??= event; };
