@@ -67,24 +67,13 @@ export function applyReport(message) {
             changed("log", message.entries);
             break;
         case Report.timing:
-            state.timing = message;
-            changed("timing");
-            break;
         case Report.playback:
-            state.playback = message;
-            changed("playback");
-            break;
         case Report.feed:
-            state.feed = message;
-            changed("feed");
-            break;
         case Report.curves:
-            state.curves = message;
-            changed("curves");
-            break;
         case Report.layout:
-            state.layout = message;
-            changed("layout");
+            // Kept whole, each under its own name.
+            state[message.is] = message;
+            changed(message.is);
             break;
         case Report.elements:
             state.elements[message.gauge] = message;
