@@ -78,6 +78,14 @@ json::object callRecord(const ServiceCall& call) {
     return {{"text", describe(call)}, {"slot", call.slot}, {"args", args}};
 }
 
+// Whether two frames hold the same pixels: compared as one block of bytes,
+// since comparing pixel by pixel, channel by channel, cost a frame more than
+// composing it did.
+bool samePixels(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    static_assert(sizeof(Rgba) == 4);
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Rgba)) == 0);
+}
+
 // The gauge's name as its header gives it; empty when it is no string of the module.
 std::string gaugeName(const LoadedModule& module, const panel::GaugeHeader& gauge) {
     std::string name;
@@ -124,13 +132,12 @@ public:
             if (auto report = inspector_.after(session_, values, coverage)) say(*report);
         ++frames_;
 
-        if (frame.pixels != lastPixels_) {
+        if (!samePixels(frame.pixels, lastPixels_)) {
             lastPixels_ = std::move(frame.pixels);
             FrameSlots& slots = section_->slots();
             std::memcpy(slots.back(), lastPixels_.data(), slots.frameBytes());
             slots.publish();
         }
-        json::object message = protocol::message(ChildReport::frame);
         json::array listed;
         for (const ServiceCall& call : services.calls)
             if (everyFrame(call.slot))
@@ -141,6 +148,7 @@ public:
         for (const auto& [token, count] : services.reads) readsTotal_[token] += count;
         const bool report = frames_ % reportEvery == 1;
         if (listed.empty() && !report) return;
+        json::object message = protocol::message(ChildReport::frame);
         message["calls"] = listed;
         if (report) {
             json::object counts, reads;
