@@ -41,7 +41,7 @@ function settings(readBy) {
 export function renderCommand(index) {
     const gauge = state.gauges[index];
     const read = (variable) => variable.readers[index] !== undefined;
-    return `./gaugehost render ${gauge.path ?? shellWord(gauge.module)}${flightArguments()}${settings(read)}` +
+    return `./gaugehost render ${gauge.path}${flightArguments()}${settings(read)}` +
            ` -o ${shellWord(pictureName(index))}`;
 }
 
@@ -54,7 +54,7 @@ export function panelCommand(places) {
     const asSaved = state.layout.path && places.every((place, index) =>
         saved[index] && saved[index].x === place.x && saved[index].y === place.y);
     if (asSaved) return `./gaugehost render --layout ${state.layout.path}${tail}`;
-    const gauges = state.gauges.map((gauge, index) => ({ module: unquoted(gauge.path ?? gauge.module), ...places[index] }));
+    const gauges = state.gauges.map((gauge, index) => ({ module: unquoted(gauge.path), ...places[index] }));
     const layout = JSON.stringify({ gauges, zoom: 1 });
     return `printf '%s\\n' ${shellWord(layout)} > ${shownLayoutFile} && ./gaugehost render --layout ${shownLayoutFile}${tail}`;
 }

@@ -20,7 +20,7 @@ export const flightTime = (seconds) => Number(seconds.toFixed(3));
 // " --flight F --at T" for the picture shown, or nothing without a flight.
 export function flightArguments() {
     const { file, path, position } = state.playback;
-    return file ? ` --flight ${path ?? file} --at ${position}` : "";
+    return file ? ` --flight ${path} --at ${position}` : "";
 }
 
 // Whether a render command needs --set for this variable to draw what the page shows.
