@@ -98,7 +98,10 @@ std::chrono::steady_clock::time_point Engine::tick() {
     if (recorder_) record();
     if (store_.changed()) sendValues(false);
     sendFrames();
-    watch();
+    if (now - watched_ >= seconds(watchSeconds)) {
+        watched_ = now;
+        watch();
+    }
     if (now - reported_ >= seconds(reportSeconds)) {
         reported_ = now;
         report();

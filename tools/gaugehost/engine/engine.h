@@ -109,6 +109,9 @@ private:
 
     // How often the variables and timing go to the pages, in seconds.
     static constexpr double reportSeconds = 0.5;
+    // How often the module files are looked at for a rewrite, in seconds:
+    // each look is a file query under Wine, and a save shows soon enough.
+    static constexpr double watchSeconds = 0.1;
     // Refused requests logged each report; the rest are counted in one line.
     static constexpr int refusalsLoggedPerReport = 50;
 
@@ -209,6 +212,7 @@ private:
     std::deque<boost::json::object> history_;  // the log, for the report: the newest logKept entries
     Clock::time_point started_;
     Clock::time_point nextTick_, reported_;     // the clock's next tick, its last report
+    Clock::time_point watched_;                 // the module files' last look
     std::set<int> framesChanged_;               // gauges with a new frame since the last tick
     bool stopping_ = false, stopped_ = false;
     Clock::time_point stopBy_;                  // the children are ended at stop by then

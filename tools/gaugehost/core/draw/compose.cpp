@@ -82,19 +82,77 @@ panel::Box Scene::drawnBox(std::size_t index, const Placement& at) const {
     return {at.x, at.y, shown.width, shown.height};
 }
 
-void drawOver(Frame& frame, const Picture& picture, int x, int y, Coverage* coverage, std::size_t element) {
-    // In 64 bits: a module may place an element anywhere a 32-bit word can say.
+namespace {
+
+// Copies `count` pixels from `from` over `to`, leaving out the transparent
+// ones; with `owners`, marks each pixel copied as `element`'s. A frame is
+// drawn row by row through here, so that nothing but the copy is done per
+// pixel.
+void copyOpaque(const Rgba* from, Rgba* to, int count, std::uint16_t* owners, std::uint16_t element) {
+    if (owners) {
+        for (int i = 0; i < count; ++i)
+            if (from[i].a) {
+                to[i] = from[i];
+                owners[i] = element;
+            }
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (from[i].a) to[i] = from[i];
+    }
+}
+
+std::uint16_t* ownersAt(Coverage* coverage, int column, int row) {
+    return coverage ? &coverage->owners[std::size_t(row) * coverage->width + column] : nullptr;
+}
+
+// The part of [0, size) that, placed at `at`, falls inside [0, limit): 64-bit,
+// since a module may place an element anywhere a 32-bit word can say.
+struct Span {
+    int first, end;
+};
+Span clipped(int at, int size, int limit) {
     using Wide = std::int64_t;
-    const int left = int(std::clamp<Wide>(-Wide(x), 0, picture.width)), top = int(std::clamp<Wide>(-Wide(y), 0, picture.height));
-    const int right = int(std::clamp<Wide>(Wide(frame.width) - x, 0, picture.width));
-    const int bottom = int(std::clamp<Wide>(Wide(frame.height) - y, 0, picture.height));
-    for (int row = top; row < bottom; ++row)
-        for (int column = left; column < right; ++column) {
-            const Rgba& pixel = picture.at(column, row);
-            if (!pixel.a) continue;
-            frame.at(x + column, y + row) = pixel;
-            if (coverage) coverage->mark(x + column, y + row, element);
+    return {int(std::clamp<Wide>(-Wide(at), 0, size)), int(std::clamp<Wide>(Wide(limit) - at, 0, size))};
+}
+
+}  // namespace
+
+void drawOver(Frame& frame, const Picture& picture, int x, int y, Coverage* coverage, std::size_t element) {
+    const Span columns = clipped(x, picture.width, frame.width), rows = clipped(y, picture.height, frame.height);
+    if (columns.first >= columns.end) return;
+    for (int row = rows.first; row < rows.end; ++row)
+        copyOpaque(&picture.at(columns.first, row), &frame.at(x + columns.first, y + row), columns.end - columns.first,
+                   ownersAt(coverage, x + columns.first, y + row), std::uint16_t(element));
+}
+
+// The image of a moving image or sprite, seen through its window drawn at
+// `at`: a sprite's image wraps; a moving image's ends where it ends.
+void Scene::drawThroughWindow(Frame& frame, std::size_t index, const Placement& at, Coverage* coverage) const {
+    const Picture& image = pictures_[index].image;
+    const Picture& window = pictures_[index].window;
+    const bool wraps = elements_[index]->kind == ElementKind::Sprite;
+    const Span columns = clipped(at.x, window.width, frame.width), rows = clipped(at.y, window.height, frame.height);
+    for (int row = rows.first; row < rows.end; ++row) {
+        int imageRow = at.imageTop + row;
+        if (wraps)
+            imageRow = wrap(imageRow, image.height);
+        else if (imageRow >= image.height)
+            break;
+        // Runs of columns that lie side by side in the image: one, or more
+        // where a sprite's image wraps.
+        for (int column = columns.first; column < columns.end;) {
+            int imageColumn = at.imageLeft + column;
+            if (wraps)
+                imageColumn = wrap(imageColumn, image.width);
+            else if (imageColumn >= image.width)
+                break;
+            const int count = std::min(columns.end - column, image.width - imageColumn);
+            const int frameColumn = at.x + column, frameRow = at.y + row;
+            copyOpaque(&image.at(imageColumn, imageRow), &frame.at(frameColumn, frameRow), count,
+                       ownersAt(coverage, frameColumn, frameRow), std::uint16_t(index));
+            column += count;
         }
+    }
 }
 
 Frame Scene::compose(const std::vector<AxisValues>& values, Coverage* coverage) const {
@@ -102,33 +160,12 @@ Frame Scene::compose(const std::vector<AxisValues>& values, Coverage* coverage) 
     if (coverage) *coverage = Coverage(width(), height());
     for (std::size_t index = 0; index < elements_.size(); ++index) {
         const Placement at = place(index, values[index]);
-        const Picture& image = pictures_[index].image;
         if (!pictures_[index].hasWindow) {
-            drawOver(frame, image, at.x, at.y, coverage, index);
+            drawOver(frame, pictures_[index].image, at.x, at.y, coverage, index);
             continue;
         }
-        const Picture& window = pictures_[index].window;
-        drawOver(frame, window, at.x, at.y, coverage, index);
-        const bool wraps = elements_[index]->kind == ElementKind::Sprite;
-        for (int row = 0; row < window.height; ++row) {
-            const int frameRow = at.y + row;
-            if (frameRow < 0 || frameRow >= frame.height) continue;
-            for (int column = 0; column < window.width; ++column) {
-                const int frameColumn = at.x + column;
-                if (frameColumn < 0 || frameColumn >= frame.width) continue;
-                int imageColumn = at.imageLeft + column, imageRow = at.imageTop + row;
-                if (wraps) {
-                    imageColumn = wrap(imageColumn, image.width);
-                    imageRow = wrap(imageRow, image.height);
-                } else if (imageColumn >= image.width || imageRow >= image.height) {
-                    continue;
-                }
-                const Rgba& pixel = image.at(imageColumn, imageRow);
-                if (!pixel.a) continue;
-                frame.at(frameColumn, frameRow) = pixel;
-                if (coverage) coverage->mark(frameColumn, frameRow, index);
-            }
-        }
+        drawOver(frame, pictures_[index].window, at.x, at.y, coverage, index);
+        drawThroughWindow(frame, index, at, coverage);
     }
     return frame;
 }

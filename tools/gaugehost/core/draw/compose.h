@@ -74,6 +74,7 @@ private:
         bool hasWindow = false;
     };
     const Picture& background() const { return pictures_.front().image; }
+    void drawThroughWindow(Frame& frame, std::size_t element, const Placement& at, Coverage* coverage) const;
 
     std::vector<const panel::ElementHeader*> elements_;
     std::vector<Pictures> pictures_;

@@ -106,11 +106,12 @@ LONG WINAPI unhandled(EXCEPTION_POINTERS* pointers) {
 
 // Looks ten times within the limit (every 10 ms at most): a step that
 // overruns is ended a tenth of the limit late at most, and the watch seldom
-// wakes the process.
+// wakes the process. It sleeps with Sleep: the runtime's sleep waits on an
+// event, and under Wine each such wait is a call to the Wine server.
 void watch(OverrunReport overran, double limit) {
-    const std::chrono::duration<double> every(std::max(0.01, limit / 10));
+    const DWORD every = DWORD(std::max(10.0, limit * 100));
     for (;;) {
-        std::this_thread::sleep_for(every);
+        Sleep(every);
         std::lock_guard<std::mutex> held(lock);
         if (!watching) continue;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
