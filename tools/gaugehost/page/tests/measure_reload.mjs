@@ -8,7 +8,7 @@ import { mkdtemp, open, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { distModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, projectRoot, startBrowser, startServe, zoomTo } from "./serve_support.mjs";
 
 const rounds = 10;
 const zoom = 4;
@@ -22,6 +22,8 @@ const serve = await startServe([path.relative(projectRoot, module), "--set", "61
 const browser = await startBrowser();
 const page = await browser.newPage();
 await page.goto(serve.address.href);
+await page.waitForSelector('canvas[data-gauge="0"]');
+await zoomTo(page, zoom);
 
 // Resolves to the wall-clock time the page first shows gauge 0 `width` pixels wide.
 const shown = (width) => page.waitForFunction((width) => {
