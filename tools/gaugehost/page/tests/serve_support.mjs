@@ -40,7 +40,14 @@ export function startServe(args, { cwd = projectRoot } = {}) {
                         { cwd, stdio: ["ignore", "pipe", "pipe"] });
     let errors = "";
     child.stderr.on("data", (chunk) => { errors += chunk; });
-    const ended = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+    // A script that fails leaves no engine behind to run on, and cost what
+    // later measures count: it is stopped as at Ctrl-C, ending its children.
+    const leftBehind = () => { if (child.exitCode === null) child.kill("SIGINT"); };
+    process.on("exit", leftBehind);
+    const ended = new Promise((resolve) => child.on("exit", (code) => {
+        process.off("exit", leftBehind);
+        resolve(code);
+    }));
     return new Promise((resolve, reject) => {
         const lines = readline.createInterface({ input: child.stdout });
         lines.once("line", (line) => {
