@@ -115,29 +115,18 @@ public:
         return given_;
     }
 
-    // One frame as the host draws it. Its pixels are published when they
-    // changed; a message goes only for a call that is not made every frame,
-    // or the periodic report.
+    // One frame as the host draws it. Its pixels are composed when an
+    // element moved (the placements make the whole picture) and published
+    // when they changed; a message goes only for a call that is not made
+    // every frame, or the periodic report.
     void frame() {
         HostServices& services = session_.services();
         services.reads.clear();
         session_.drive();
         const std::vector<AxisValues> values = session_.evaluate();
-        LARGE_INTEGER composeStarted;
-        QueryPerformanceCounter(&composeStarted);
-        Coverage coverage;
-        Frame frame = session_.scene().compose(values, inspector_.on() ? &coverage : nullptr);
-        timings["compose"].add(microsecondsSince(composeStarted));
-        if (inspector_.on())
-            if (auto report = inspector_.after(session_, values, coverage)) say(*report);
+        std::vector<Placement> placed = session_.scene().placements(values);
+        if (inspector_.on() || placed != placed_) compose(values, std::move(placed));
         ++frames_;
-
-        if (!samePixels(frame.pixels, lastPixels_)) {
-            lastPixels_ = std::move(frame.pixels);
-            FrameSlots& slots = section_->slots();
-            std::memcpy(slots.back(), lastPixels_.data(), slots.frameBytes());
-            slots.publish();
-        }
         json::array listed;
         for (const ServiceCall& call : services.calls)
             if (everyFrame(call.slot))
@@ -193,6 +182,22 @@ public:
     }
 
 private:
+    void compose(const std::vector<AxisValues>& values, std::vector<Placement> placed) {
+        LARGE_INTEGER composeStarted;
+        QueryPerformanceCounter(&composeStarted);
+        Coverage coverage;
+        Frame frame = session_.scene().compose(placed, inspector_.on() ? &coverage : nullptr);
+        timings["compose"].add(microsecondsSince(composeStarted));
+        placed_ = std::move(placed);
+        if (inspector_.on())
+            if (auto report = inspector_.after(session_, values, coverage)) say(*report);
+        if (samePixels(frame.pixels, lastPixels_)) return;
+        lastPixels_ = std::move(frame.pixels);
+        FrameSlots& slots = section_->slots();
+        std::memcpy(slots.back(), lastPixels_.data(), slots.frameBytes());
+        slots.publish();
+    }
+
     json::array newCalls() {
         json::array calls;
         std::vector<ServiceCall>& made = session_.services().calls;
@@ -206,6 +211,7 @@ private:
     bool given_ = false;
     ElementReport inspector_;
     std::map<std::size_t, json::value> sends_;   // by mouse area entry: the detent it selects, or null
+    std::vector<Placement> placed_;              // of the last frame composed
     std::vector<Rgba> lastPixels_;
     long long frames_ = 0;
     std::map<std::string, long long> counts_;     // services asked every frame, over all frames

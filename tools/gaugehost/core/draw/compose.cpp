@@ -71,6 +71,7 @@ Placement Scene::place(std::size_t index, const AxisValues& values) const {
             const Picture& window = pictures_[index].window;
             at.imageLeft = wrap(image.width / 2 + (window.width + 1) / 2 + floorOf(values.x * sprite.x.scale), image.width);
             at.imageTop = wrap(image.height / 2 + floorOf(values.y * sprite.y.scale), image.height);
+            at.wraps = true;
             break;
         }
     }
@@ -130,11 +131,10 @@ void drawOver(Frame& frame, const Picture& picture, int x, int y, Coverage* cove
 void Scene::drawThroughWindow(Frame& frame, std::size_t index, const Placement& at, Coverage* coverage) const {
     const Picture& image = pictures_[index].image;
     const Picture& window = pictures_[index].window;
-    const bool wraps = elements_[index]->kind == ElementKind::Sprite;
     const Span columns = clipped(at.x, window.width, frame.width), rows = clipped(at.y, window.height, frame.height);
     for (int row = rows.first; row < rows.end; ++row) {
         int imageRow = at.imageTop + row;
-        if (wraps)
+        if (at.wraps)
             imageRow = wrap(imageRow, image.height);
         else if (imageRow >= image.height)
             break;
@@ -142,7 +142,7 @@ void Scene::drawThroughWindow(Frame& frame, std::size_t index, const Placement& 
         // where a sprite's image wraps.
         for (int column = columns.first; column < columns.end;) {
             int imageColumn = at.imageLeft + column;
-            if (wraps)
+            if (at.wraps)
                 imageColumn = wrap(imageColumn, image.width);
             else if (imageColumn >= image.width)
                 break;
@@ -155,11 +155,18 @@ void Scene::drawThroughWindow(Frame& frame, std::size_t index, const Placement& 
     }
 }
 
-Frame Scene::compose(const std::vector<AxisValues>& values, Coverage* coverage) const {
+std::vector<Placement> Scene::placements(const std::vector<AxisValues>& values) const {
+    std::vector<Placement> placed;
+    placed.reserve(elements_.size());
+    for (std::size_t index = 0; index < elements_.size(); ++index) placed.push_back(place(index, values[index]));
+    return placed;
+}
+
+Frame Scene::compose(const std::vector<Placement>& placed, Coverage* coverage) const {
     Frame frame(width(), height(), Rgba{0, 0, 0, 0});
     if (coverage) *coverage = Coverage(width(), height());
     for (std::size_t index = 0; index < elements_.size(); ++index) {
-        const Placement at = place(index, values[index]);
+        const Placement& at = placed[index];
         if (!pictures_[index].hasWindow) {
             drawOver(frame, pictures_[index].image, at.x, at.y, coverage, index);
             continue;

@@ -44,6 +44,8 @@ struct AxisValues {
 struct Placement {
     int x = 0, y = 0;
     int imageLeft = 0, imageTop = 0;
+    bool wraps = false;     // the image wraps in its window, as a sprite's does
+    bool operator==(const Placement&) const = default;
 };
 
 // The decoded pictures of a gauge's elements; decoding throws HostError
@@ -64,8 +66,13 @@ public:
     const Picture* window(std::size_t element) const {
         return pictures_[element].hasWindow ? &pictures_[element].window : nullptr;
     }
+    // Every element's placement: the frame they compose depends on nothing else.
+    std::vector<Placement> placements(const std::vector<AxisValues>& values) const;
     // With `coverage`, also which element drew each pixel (sized to the frame here).
-    Frame compose(const std::vector<AxisValues>& values, Coverage* coverage = nullptr) const;
+    Frame compose(const std::vector<Placement>& placed, Coverage* coverage = nullptr) const;
+    Frame compose(const std::vector<AxisValues>& values, Coverage* coverage = nullptr) const {
+        return compose(placements(values), coverage);
+    }
 
 private:
     struct Pictures {
