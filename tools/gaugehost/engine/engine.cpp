@@ -89,7 +89,12 @@ std::chrono::steady_clock::time_point Engine::tick() {
     }
     takeFrames();
     if (playback_.playing) play();
-    takeFeed();
+    feedAppliedThisFrame_ = false;
+    takeFeed(true);
+    if (feedNewest_) {
+        applyFeed(*feedNewest_);
+        feedNewest_.reset();
+    }
     if (recorder_) record();
     if (store_.changed()) sendValues(false);
     sendFrames();

@@ -1,7 +1,7 @@
-// The engine's side of the feed and of the recording: each frame the feed
-// is read and its newest line given to the gauges, so a flood of lines costs
-// a frame no more than one; each frame the values the gauges are given go to
-// the recording.
+// The engine's side of the feed and of the recording: the feed's newest
+// line is taken when the feed says one came and given to the gauges at most
+// once a frame, so a flood of lines costs a frame no more than one; each
+// frame the values the gauges are given go to the recording.
 #include "engine.h"
 
 #include <set>
@@ -18,7 +18,8 @@ bool Engine::fed(panel::u32 token) const {
 
 void Engine::startFeed() {
     if (settings_.feed)
-        feed_ = std::make_unique<Feed>(settings_.feed->port, settings_.feed->protocol);
+        feed_ = std::make_unique<Feed>(settings_.feed->port, settings_.feed->protocol,
+                                       [this] { post_([this] { feedArrived(); }); });
     feedReportedAt_ = Clock::now();
     if (settings_.recordPath.empty()) return;
     // Every variable the gauges can be given by name, by --set, the flight or the feed.
@@ -29,12 +30,23 @@ void Engine::startFeed() {
                                            largestFlightFile);
 }
 
-// What came since the last frame: its newest line goes to the gauges now.
-void Engine::takeFeed() {
+// What came since the last take; the frame's take rearms the feed's call.
+void Engine::takeFeed(bool rearm) {
     if (!feed_) return;
-    FeedBatch batch = feed_->take();
-    if (batch.newest) applyFeed(*batch.newest);
+    FeedBatch batch = feed_->take(rearm);
+    if (batch.newest) feedNewest_ = std::move(batch.newest);
     feedTaken_ = std::move(batch);
+}
+
+// The first line since the last frame goes to the gauges at once; those
+// after it wait for the next frame, where only the newest is given.
+void Engine::feedArrived() {
+    takeFeed(false);
+    if (feedNewest_ && !feedAppliedThisFrame_) {
+        applyFeed(*feedNewest_);
+        feedNewest_.reset();
+        sendValues(false);
+    }
 }
 
 // Every fed variable not held by hand takes the line's value.
@@ -43,6 +55,7 @@ void Engine::applyFeed(const FeedLine& line) {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         if (!playback_.taken.count(tokens[i])) set(tokens[i], line.values[i]);
     feedApplied_ = line;
+    feedAppliedThisFrame_ = true;
 }
 
 // On the feed's clock (its time column) when there is a feed, which starts
@@ -55,8 +68,9 @@ void Engine::record() {
     if (!problem.empty() && !wasStopped) log(-1, problem);
 }
 
-// The counts as this frame's take left them.
+// Dropped packets tell the engine nothing, so their counts are taken here too.
 void Engine::sendFeed() {
+    takeFeed(false);
     const Clock::time_point now = Clock::now();
     const double span = std::chrono::duration<double>(now - feedReportedAt_).count();
     if (span > 0) feedRate_ = double(feedTaken_.counts.lines - feedCountsReported_.lines) / span;

@@ -15,7 +15,9 @@ namespace gaugehost {
 
 namespace {
 
-// What the system may hold between two frames: a burst of a few thousand short lines.
+// How long one receive waits before the thread looks whether it should end.
+constexpr DWORD receiveWaitMs = 100;
+// What the system may hold for the thread: a burst of a few thousand short lines.
 constexpr int receiveBufferBytes = 1 << 20;
 
 // The field as a number, or why it is not one: a number too large or not a
@@ -63,7 +65,8 @@ std::optional<FeedDrop> parseFeedLine(std::string_view packet, const FeedProtoco
     return std::nullopt;
 }
 
-Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)), buffer_(largestPacket + 1) {
+Feed::Feed(int port, FeedProtocol protocol, std::function<void()> arrived)
+    : protocol_(std::move(protocol)), arrived_(std::move(arrived)) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw HostError("--feed: the sockets cannot be started");
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -71,9 +74,10 @@ Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)), bu
     address.sin_family = AF_INET;
     address.sin_port = htons(u_short(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    u_long nonBlocking = 1;
+    const DWORD wait = receiveWaitMs;
     const int buffered = receiveBufferBytes;
-    if (s == INVALID_SOCKET || ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
+    if (s == INVALID_SOCKET ||
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) != 0 ||
         setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffered), sizeof buffered) != 0 ||
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = WSAGetLastError();
@@ -84,33 +88,40 @@ Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)), bu
     }
     socket_ = s;
     refilled_ = std::chrono::steady_clock::now();
+    thread_ = std::thread([this] { run(); });
 }
 
 Feed::~Feed() {
+    stopping_ = true;
+    thread_.join();
     closesocket(SOCKET(socket_));
     WSACleanup();
 }
 
-FeedBatch Feed::take() {
-    const auto now = std::chrono::steady_clock::now();
-    for (int read = 0; read < mostPerTake; ++read) {
-        sockaddr_in from{};
-        int fromSize = sizeof from;
-        const int size = recvfrom(SOCKET(socket_), buffer_.data(), int(buffer_.size()), 0,
-                                  reinterpret_cast<sockaddr*>(&from), &fromSize);
-        const int error = size == SOCKET_ERROR ? WSAGetLastError() : 0;
-        const bool truncated = error == WSAEMSGSIZE;
-        if (error && !truncated) break;     // all that came is read; or a fault, and the next frame reads on
-        const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-        receive(buffer_.data(), truncated ? buffer_.size() : std::size_t(size), truncated, loopback, now);
-    }
+FeedBatch Feed::take(bool rearm) {
+    std::lock_guard<std::mutex> held(lock_);
     FeedBatch taken = batch_;
     batch_.newest.reset();
+    if (rearm) told_ = false;
     return taken;
 }
 
-void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback,
-                   std::chrono::steady_clock::time_point now) {
+void Feed::run() {
+    // One byte more than the largest packet read, so that a larger one shows.
+    std::vector<char> buffer(largestPacket + 1);
+    while (!stopping_) {
+        sockaddr_in from{};
+        int fromSize = sizeof from;
+        const int size = recvfrom(SOCKET(socket_), buffer.data(), int(buffer.size()), 0,
+                                  reinterpret_cast<sockaddr*>(&from), &fromSize);
+        const bool truncated = size == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
+        if (size == SOCKET_ERROR && !truncated) continue;     // the wait ended, or a packet was refused on its way
+        const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+        receive(buffer.data(), truncated ? buffer.size() : std::size_t(size), truncated, loopback);
+    }
+}
+
+void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback) {
     std::optional<FeedDrop> drop;
     FeedLine line;
     if (!fromLoopback)
@@ -119,19 +130,27 @@ void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fro
         drop = FeedDrop::Oversized;
     else
         drop = parseFeedLine(std::string_view(bytes, size), protocol_, line);
-    if (!drop) {
-        allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
-        refilled_ = now;
-        if (allowance_ < 1) drop = FeedDrop::Flood;
-        else allowance_ -= 1;
+    const auto now = std::chrono::steady_clock::now();
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        if (!drop) {
+            allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
+            refilled_ = now;
+            if (allowance_ < 1) drop = FeedDrop::Flood;
+            else allowance_ -= 1;
+        }
+        if (drop) {
+            ++batch_.counts.dropped[std::size_t(*drop)];
+            return;
+        }
+        ++batch_.counts.lines;
+        batch_.newest = std::move(line);
+        batch_.lastArrival = now;
+        tell = !told_;
+        told_ = true;
     }
-    if (drop) {
-        ++batch_.counts.dropped[std::size_t(*drop)];
-        return;
-    }
-    ++batch_.counts.lines;
-    batch_.newest = std::move(line);
-    batch_.lastArrival = now;
+    if (tell) arrived_();
 }
 
 }  // namespace gaugehost

@@ -1,16 +1,19 @@
-// The receiver of `serve --feed udp:PORT`: the datagrams sent to
-// 127.0.0.1:PORT, each one line in a flight CSV's row format in the protocol
-// file's column order, are read on the engine's clock, all that came at each
-// frame, and only the newest good line is kept; every packet dropped is
-// counted by its reason. Read as they came, each packet cost the Wine server
-// several calls and woke two threads; read on the clock, it costs one call,
-// and a line waits half a frame on average.
+// The receiver of `serve --feed udp:PORT`: a thread of its own reads the
+// datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
+// format in the protocol file's column order, and keeps only the newest
+// good line; every packet it drops is counted by its reason. The engine is
+// told through `arrived` at most once until it takes what came with `rearm`
+// (once a frame), so a flood costs the engine no more than a wake a frame.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/inputs/feed_protocol.h"
@@ -53,32 +56,31 @@ public:
     // are dropped as too many, so that a flood still gives the newest values
     // all through each second.
     static constexpr double linesPerSecond = 1000, burstLines = 100;
-    // The most packets one take reads, so that a sender faster than the reads
-    // cannot hold the engine's clock; what waits is read at the next frame,
-    // and what the system cannot hold, the system drops.
-    static constexpr int mostPerTake = 1024;
 
-    // Binds 127.0.0.1:port; throws HostError when it cannot bind.
-    Feed(int port, FeedProtocol protocol);
+    // Binds 127.0.0.1:port and starts the thread; throws HostError when it cannot bind.
+    Feed(int port, FeedProtocol protocol, std::function<void()> arrived);
     ~Feed();
     Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
-    // Reads what came since the last take: its newest good line, if any, and
-    // the counts and last arrival so far.
-    FeedBatch take();
+    // What came since the last take; with `rearm`, the next good line calls `arrived` again.
+    FeedBatch take(bool rearm);
     const FeedProtocol& protocol() const { return protocol_; }
 
 private:
-    void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback,
-                 std::chrono::steady_clock::time_point now);
+    void run();
+    void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback);
 
     FeedProtocol protocol_;
+    std::function<void()> arrived_;
     std::uintptr_t socket_;
-    std::vector<char> buffer_;     // one byte more than the largest packet read, so that a larger one shows
+    std::atomic<bool> stopping_{false};
+    std::mutex lock_;                                   // guards what follows
     FeedBatch batch_;
+    bool told_ = false;                                 // `arrived` called since the last rearming take
     std::chrono::steady_clock::time_point refilled_;    // when `allowance_` was last topped up
     double allowance_ = burstLines;                     // good lines that may be taken now
+    std::thread thread_;
 };
 
 }  // namespace gaugehost
