@@ -57,9 +57,17 @@ export function startServe(args, { cwd = projectRoot } = {}) {
                 pid: child.pid,
                 token: address.searchParams.get("token"),
                 ended,
-                // Ctrl-C: the engine stops as at the page's Stop.
+                // Ctrl-C: the engine stops as at the page's Stop. Wine can
+                // miss a Ctrl-C that comes while a loaded machine still sets
+                // the program up, so it is given again each second until the
+                // engine has ended.
                 stop: async () => {
-                    if (child.exitCode === null) child.kill("SIGINT");
+                    while (child.exitCode === null && child.signalCode === null) {
+                        child.kill("SIGINT");
+                        let timer;
+                        await Promise.race([ended, new Promise((resolve) => { timer = setTimeout(resolve, 1000); })]);
+                        clearTimeout(timer);
+                    }
                     await ended;
                 },
             });
