@@ -5,9 +5,7 @@ import { spawn } from "node:child_process";
 import dgram from "node:dgram";
 import path from "node:path";
 
-import { allRunning, distModule, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
-
-export const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+import { openPanel, projectRoot } from "./serve_support.mjs";
 const recording = path.join(projectRoot, "tools/gaugehost/feed/tests/takeoff-phnl.recording");
 const replayScript = path.join(projectRoot, "tools/gaugehost/feed/replay.mjs");
 
@@ -23,13 +21,7 @@ export function freePort() {
 // serve with the five gauges fed on a free port, and a laptop-sized page showing them all running.
 export async function openFedPanel() {
     const port = await freePort();
-    const serve = await startServe([...modules, "--feed", `udp:${port}`]);
-    const browser = await startBrowser();
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
-    await page.goto(serve.address.href);
-    await allRunning(page, modules.length);
-    return { port, serve, browser, page };
+    return { port, ...(await openPanel(["--feed", `udp:${port}`])) };
 }
 
 // The recorded take-off sent to `port` at `speed` times its own spacing, as a child process.

@@ -17,15 +17,14 @@ import { readRecording } from "../../feed/recording.mjs";
 import { readProtocol } from "../../feed/protocol.mjs";
 import { flightOf } from "../../feed/to_flight.mjs";
 import { freePort } from "./fed_panel.mjs";
-import { allSettled, differingPixels, distModule, engineMessages, isVariable, projectRoot, runGaugehost, startBrowser,
-         startServe, untilFrame } from "./serve_support.mjs";
+import { allSettled, differingPixels, engineMessages, isVariable, panelModules as modules, projectRoot, runGaugehost,
+         startBrowser, startServe, untilFrame } from "./serve_support.mjs";
 
 const feedFolder = path.join(projectRoot, "tools/gaugehost/feed");
 const recording = readRecording(path.join(feedFolder, "tests/takeoff-phnl.recording"));
 const protocol = readProtocol(path.join(feedFolder, "Protocol/gaugehost.xml"));
 const scratch = path.join("build", "page-tests", "feed");
 // The speed tape, the height readout and the flap handle first; then the other two.
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const watched = [0, 1, 2];
 
 // Sends `packets` (strings or Buffers) from `address` to 127.0.0.1:port, each once.

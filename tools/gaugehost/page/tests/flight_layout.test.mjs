@@ -6,10 +6,9 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allSettled, differingPixels, distModule, engineMessages, isLogOf, projectRoot, renderShown, runGaugehost,
-         showGauge, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, engineMessages, isLogOf, panelModules as modules, projectRoot,
+         renderShown, runGaugehost, showGauge, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flight = path.join("examples", "takeoff.csv");
 // A folder for each run: the parts of this file run side by side as tests of
 // their own, and each still runs the other parts' hooks.

@@ -7,9 +7,9 @@ import { readFileSync } from "node:fs";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { closeMessage, distModule, engineMegabytes, openSocket, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
+import { closeMessage, engineMegabytes, openSocket, panelModules as modules, runGaugehost, startBrowser,
+         startServe } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 // As `help serve` gives them.
 const maxConnections = 64, maxPages = 16, requestSeconds = 5, behindSeconds = 10;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

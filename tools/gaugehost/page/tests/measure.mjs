@@ -6,9 +6,8 @@
 // slider-to-pixels and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
 import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
-import { distModule, dragSliders, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { dragSliders, panelModules as modules, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 10;
 
 const started = performance.now();

@@ -10,8 +10,8 @@
 import { parseArgs } from "node:util";
 
 import { describeShares, kinds, prefixCpuPercent } from "./prefix_cpu.mjs";
-import { modules, openFedPanel, replayRecording } from "./fed_panel.mjs";
-import { startServe, winePrefix } from "./serve_support.mjs";
+import { openFedPanel, replayRecording } from "./fed_panel.mjs";
+import { panelModules, startServe, winePrefix } from "./serve_support.mjs";
 
 const { values: options } = parseArgs({ options: { runs: { type: "string", default: "3" } } });
 const runs = Number(options.runs);
@@ -24,7 +24,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Variables still, no page: what serve costs only for running.
 async function still() {
-    const serve = await startServe(modules);
+    const serve = await startServe(panelModules);
     await pause(8000);      // the children start and settle; no page tells when
     const shares = await prefixCpuPercent(winePrefix, seconds);
     await serve.stop();

@@ -2,17 +2,11 @@
 // messages' size and the page's frame rate, before and after. Run by hand
 // from a built tree: node tools/gaugehost/page/tests/measure_flood.mjs
 // (GAUGEHOST_EXE names another build's program to compare).
-import { allRunning, distModule, startBrowser, startServe } from "./serve_support.mjs";
+import { openPanel } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const seconds = 3;
 
-const serve = await startServe(modules);
-const browser = await startBrowser();
-const page = await browser.newPage();
-await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
-await page.goto(serve.address.href);
-await allRunning(page, modules.length);
+const { serve, browser, page } = await openPanel([], 1400);
 
 const network = await page.createCDPSession();
 await network.send("Network.enable");

@@ -2,9 +2,9 @@
 // test): the frames a second that reach a normal page while many other
 // pages are connected, and the engine's memory while one page stops reading.
 //   node tools/gaugehost/page/tests/measure_hostile.mjs [crowd [PAGES] | behind]
-import { closeMessage, distModule, dragSliders, engineMegabytes, openSocket, startBrowser, startServe } from "./serve_support.mjs";
+import { closeMessage, dragSliders, engineMegabytes, openSocket, panelModules as modules, startBrowser,
+         startServe } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const part = process.argv[2];
 const crowd = Number(process.argv[3] ?? 100);
 const seconds = 10;

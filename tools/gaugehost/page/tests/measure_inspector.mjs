@@ -3,18 +3,12 @@
 // element reports that reach the page, first with nobody inspecting, then
 // with the page inspecting it; and how soon a gauge pointed at is named.
 //   node tools/gaugehost/page/tests/measure_inspector.mjs
-import { allRunning, distModule, dragSliders, startBrowser, startServe } from "./serve_support.mjs";
+import { dragSliders, openPanel } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const height = 1;
 const seconds = 10;
 
-const serve = await startServe(modules);
-const browser = await startBrowser();
-const page = await browser.newPage();
-await page.setViewport({ width: 1600, height: 1000, deviceScaleFactor: 1 });
-await page.goto(serve.address.href);
-await allRunning(page, modules.length);
+const { serve, browser, page } = await openPanel();
 
 // The page's socket messages, through the browser's own network events:
 // the newest timing report, and the element reports' count and bytes.

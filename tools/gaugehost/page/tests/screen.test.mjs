@@ -7,10 +7,9 @@ import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, differingPixels, distModule, downloader, projectRoot, runGaugehost, startBrowser, startServe,
-         untilSame, zoomTo } from "./serve_support.mjs";
+import { allRunning, differingPixels, downloader, panelModules as modules, projectRoot, runGaugehost, startBrowser,
+         startServe, untilSame, zoomTo } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const scratch = path.join("build", "page-tests", "screen");
 const sizes = [{ width: 1600, height: 1000, fit: 2 }, { width: 1024, height: 768, fit: 1 }];
 

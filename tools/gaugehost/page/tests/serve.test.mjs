@@ -9,9 +9,9 @@ import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 
 import { allSettled, differingPixels, distModule, downloader, engineMessages, fixtureModule, isLogOf, isVariable,
-         projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame, zoomTo } from "./serve_support.mjs";
+         panelModules as modules, projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame,
+         zoomTo } from "./serve_support.mjs";
 
-const modules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 const flaps = 2;
 const crashing = modules.length;
 const scratch = path.join("build", "page-tests", "captures");

@@ -262,6 +262,21 @@ export const allRunning = (page, count) => page.waitForFunction((count) =>
     [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
     { timeout: 30000 }, count);
 
+// The five gauges of the panel.
+export const panelModules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
+
+// The five gauges served with `args` and open on a page `width` pixels wide,
+// once all are running: { serve, browser, page }.
+export async function openPanel(args = [], width = 1600) {
+    const serve = await startServe([...panelModules, ...args]);
+    const browser = await startBrowser();
+    const page = await browser.newPage();
+    await page.setViewport({ width, height: 1000, deviceScaleFactor: 1 });
+    await page.goto(serve.address.href);
+    await allRunning(page, panelModules.length);
+    return { serve, browser, page };
+}
+
 // The engine's messages to `page` as the page has taken them, from its next
 // navigation on: each text message parsed, each binary one as
 // { is: "frames", gauges: [G...] }, the gauges whose new frame it carries.
