@@ -89,12 +89,7 @@ std::chrono::steady_clock::time_point Engine::tick() {
     }
     takeFrames();
     if (playback_.playing) play();
-    feedAppliedThisFrame_ = false;
-    takeFeed(true);
-    if (feedNewest_) {
-        applyFeed(*feedNewest_);
-        feedNewest_.reset();
-    }
+    takeFeed();
     if (recorder_) record();
     if (store_.changed()) sendValues(false);
     sendFrames();

@@ -181,8 +181,7 @@ private:
     // The feed and the recording (engine_feed.cpp).
     bool fed(panel::u32 token) const;
     void startFeed();
-    void takeFeed(bool rearm);
-    void feedArrived();
+    void takeFeed();
     void applyFeed(const FeedLine& line);
     void record();
     void sendFeed();
@@ -220,9 +219,7 @@ private:
     Clock::time_point ticked_;                  // the flight's last step
     std::unique_ptr<Feed> feed_;
     FeedBatch feedTaken_;                       // the counts and last arrival as last taken
-    std::optional<FeedLine> feedNewest_;        // taken, not yet applied
     std::optional<FeedLine> feedApplied_;       // the last line the gauges were given
-    bool feedAppliedThisFrame_ = false;
     FeedCounts feedCountsReported_;             // at the last report, for the lines a second
     Clock::time_point feedReportedAt_;
     double feedRate_ = 0;                       // good lines a second over the last report's span

@@ -1,7 +1,7 @@
-// The engine's side of the feed and of the recording: the feed's newest
-// line is taken when the feed says one came and given to the gauges at most
-// once a frame, so a flood of lines costs a frame no more than one; each
-// frame the values the gauges are given go to the recording.
+// The engine's side of the feed and of the recording: each frame the feed's
+// newest line is taken and given to the gauges, so a flood of lines costs a
+// frame no more than one; each frame the values the gauges are given go to
+// the recording.
 #include "engine.h"
 
 #include <set>
@@ -18,8 +18,7 @@ bool Engine::fed(panel::u32 token) const {
 
 void Engine::startFeed() {
     if (settings_.feed)
-        feed_ = std::make_unique<Feed>(settings_.feed->port, settings_.feed->protocol,
-                                       [this] { post_([this] { feedArrived(); }); });
+        feed_ = std::make_unique<Feed>(settings_.feed->port, settings_.feed->protocol);
     feedReportedAt_ = Clock::now();
     if (settings_.recordPath.empty()) return;
     // Every variable the gauges can be given by name, by --set, the flight or the feed.
@@ -30,23 +29,12 @@ void Engine::startFeed() {
                                            largestFlightFile);
 }
 
-// What came since the last take; the frame's take rearms the feed's call.
-void Engine::takeFeed(bool rearm) {
+// The newest line since the last frame, if any, goes to the gauges; the
+// counts are kept for the report.
+void Engine::takeFeed() {
     if (!feed_) return;
-    FeedBatch batch = feed_->take(rearm);
-    if (batch.newest) feedNewest_ = std::move(batch.newest);
-    feedTaken_ = std::move(batch);
-}
-
-// The first line since the last frame goes to the gauges at once; those
-// after it wait for the next frame, where only the newest is given.
-void Engine::feedArrived() {
-    takeFeed(false);
-    if (feedNewest_ && !feedAppliedThisFrame_) {
-        applyFeed(*feedNewest_);
-        feedNewest_.reset();
-        sendValues(false);
-    }
+    feedTaken_ = feed_->take();
+    if (feedTaken_.newest) applyFeed(*feedTaken_.newest);
 }
 
 // Every fed variable not held by hand takes the line's value.
@@ -55,7 +43,6 @@ void Engine::applyFeed(const FeedLine& line) {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         if (!playback_.taken.count(tokens[i])) set(tokens[i], line.values[i]);
     feedApplied_ = line;
-    feedAppliedThisFrame_ = true;
 }
 
 // On the feed's clock (its time column) when there is a feed, which starts
@@ -68,9 +55,8 @@ void Engine::record() {
     if (!problem.empty() && !wasStopped) log(-1, problem);
 }
 
-// Dropped packets tell the engine nothing, so their counts are taken here too.
+// The counts as taken at this frame.
 void Engine::sendFeed() {
-    takeFeed(false);
     const Clock::time_point now = Clock::now();
     const double span = std::chrono::duration<double>(now - feedReportedAt_).count();
     if (span > 0) feedRate_ = double(feedTaken_.counts.lines - feedCountsReported_.lines) / span;

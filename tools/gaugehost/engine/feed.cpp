@@ -65,8 +65,7 @@ std::optional<FeedDrop> parseFeedLine(std::string_view packet, const FeedProtoco
     return std::nullopt;
 }
 
-Feed::Feed(int port, FeedProtocol protocol, std::function<void()> arrived)
-    : protocol_(std::move(protocol)), arrived_(std::move(arrived)) {
+Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw HostError("--feed: the sockets cannot be started");
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -98,11 +97,10 @@ Feed::~Feed() {
     WSACleanup();
 }
 
-FeedBatch Feed::take(bool rearm) {
+FeedBatch Feed::take() {
     std::lock_guard<std::mutex> held(lock_);
     FeedBatch taken = batch_;
     batch_.newest.reset();
-    if (rearm) told_ = false;
     return taken;
 }
 
@@ -131,26 +129,20 @@ void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fro
     else
         drop = parseFeedLine(std::string_view(bytes, size), protocol_, line);
     const auto now = std::chrono::steady_clock::now();
-    bool tell = false;
-    {
-        std::lock_guard<std::mutex> held(lock_);
-        if (!drop) {
-            allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
-            refilled_ = now;
-            if (allowance_ < 1) drop = FeedDrop::Flood;
-            else allowance_ -= 1;
-        }
-        if (drop) {
-            ++batch_.counts.dropped[std::size_t(*drop)];
-            return;
-        }
-        ++batch_.counts.lines;
-        batch_.newest = std::move(line);
-        batch_.lastArrival = now;
-        tell = !told_;
-        told_ = true;
+    std::lock_guard<std::mutex> held(lock_);
+    if (!drop) {
+        allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
+        refilled_ = now;
+        if (allowance_ < 1) drop = FeedDrop::Flood;
+        else allowance_ -= 1;
     }
-    if (tell) arrived_();
+    if (drop) {
+        ++batch_.counts.dropped[std::size_t(*drop)];
+        return;
+    }
+    ++batch_.counts.lines;
+    batch_.newest = std::move(line);
+    batch_.lastArrival = now;
 }
 
 }  // namespace gaugehost

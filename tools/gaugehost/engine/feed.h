@@ -1,15 +1,14 @@
 // The receiver of `serve --feed udp:PORT`: a thread of its own reads the
 // datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
 // format in the protocol file's column order, and keeps only the newest
-// good line; every packet it drops is counted by its reason. The engine is
-// told through `arrived` at most once until it takes what came with `rearm`
-// (once a frame), so a flood costs the engine no more than a wake a frame.
+// good line; every packet it drops is counted by its reason. The engine
+// takes what came once a frame, on its own clock: a packet wakes only this
+// thread, and a flood costs the engine nothing.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,13 +57,13 @@ public:
     static constexpr double linesPerSecond = 1000, burstLines = 100;
 
     // Binds 127.0.0.1:port and starts the thread; throws HostError when it cannot bind.
-    Feed(int port, FeedProtocol protocol, std::function<void()> arrived);
+    Feed(int port, FeedProtocol protocol);
     ~Feed();
     Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
-    // What came since the last take; with `rearm`, the next good line calls `arrived` again.
-    FeedBatch take(bool rearm);
+    // What came since the last take.
+    FeedBatch take();
     const FeedProtocol& protocol() const { return protocol_; }
 
 private:
@@ -72,12 +71,10 @@ private:
     void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback);
 
     FeedProtocol protocol_;
-    std::function<void()> arrived_;
     std::uintptr_t socket_;
     std::atomic<bool> stopping_{false};
     std::mutex lock_;                                   // guards what follows
     FeedBatch batch_;
-    bool told_ = false;                                 // `arrived` called since the last rearming take
     std::chrono::steady_clock::time_point refilled_;    // when `allowance_` was last topped up
     double allowance_ = burstLines;                     // good lines that may be taken now
     std::thread thread_;
