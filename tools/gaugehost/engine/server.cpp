@@ -88,6 +88,7 @@ struct Hub {
     std::string token;
     int port = 0;
     std::set<std::shared_ptr<PageSocket>> pages;
+    std::vector<std::shared_ptr<PageSocket>> writesDue;   // pages given messages by the work at hand
     std::unique_ptr<Engine> engine;
 };
 
@@ -136,7 +137,8 @@ public:
     // A gauge's frame replaces its frame still waiting, so that a slow page
     // gets the newest picture rather than a backlog. The frames waiting go
     // out together as one binary message: the write waits for the engine's
-    // work at hand, so the frames it gives at once travel at once.
+    // work at hand (the serve loop starts it when that returns), so the
+    // frames it gives at once travel at once.
     void send(bool binary, Message data) {
         if (binary) {
             frames_[std::uint8_t((*data)[0])] = std::move(data);
@@ -149,10 +151,10 @@ public:
         if (writing_) return;
         writing_ = true;
         written_ = std::chrono::steady_clock::now();
-        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write(); });
+        hub_.writesDue.push_back(shared_from_this());
     }
 
-private:
+    // Writes what waits, message after message, until nothing does.
     void write() {
         const bool binary = queue_.empty();
         if (binary && frames_.empty()) {
@@ -182,6 +184,7 @@ private:
         });
     }
 
+private:
     void read() {
         socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return self->close();
@@ -232,7 +235,7 @@ private:
     std::map<int, Message> frames_;             // by gauge: the newest frame not yet written
     std::vector<Message> outgoing_;             // the message being written, in parts
     std::vector<asio::const_buffer> buffers_;   // over outgoing_
-    bool writing_ = false;                      // a write is under way or posted
+    bool writing_ = false;                      // a write is under way or due
     std::chrono::steady_clock::time_point written_;   // when the write under way began
     bool leaving_ = false;                      // closed for falling behind
     asio::steady_timer closing_;
@@ -423,8 +426,11 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
     announce("http://127.0.0.1:" + std::to_string(hub.port) + "/?token=" + hub.token);
     // The engine's clock is kept by the wait for the next handler, so that a
     // frame costs no timer (each wakes a thread of its own, then this one).
+    // The writes that the tick or the handler called for start here, with no
+    // handler of their own to wake this thread again.
     for (auto due = std::chrono::steady_clock::now(); !hub.io.stopped();) {
         if (std::chrono::steady_clock::now() >= due) due = hub.engine->tick();
+        for (const auto& page : std::exchange(hub.writesDue, {})) page->write();
         hub.io.run_one_until(due);
     }
     running = nullptr;
