@@ -3,7 +3,7 @@
 // format in the protocol file's column order, and keeps only the newest
 // good line; every packet it drops is counted by its reason. The engine
 // takes what came once a frame, on its own clock: a packet wakes only this
-// thread, and a flood costs the engine nothing.
+// thread, and a flood costs the engine's frames nothing.
 #pragma once
 
 #include <array>
