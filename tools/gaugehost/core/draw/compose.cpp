@@ -103,7 +103,7 @@ void copyOpaque(const Rgba* from, Rgba* to, int count, std::uint16_t* owners, st
 }
 
 std::uint16_t* ownersAt(Coverage* coverage, int column, int row) {
-    return coverage ? &coverage->owners[std::size_t(row) * coverage->width + column] : nullptr;
+    return coverage ? coverage->at(column, row) : nullptr;
 }
 
 // The part of [0, size) that, placed at `at`, falls inside [0, limit): 64-bit,

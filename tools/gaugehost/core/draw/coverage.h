@@ -17,9 +17,8 @@ struct Coverage {
 
     Coverage() = default;
     Coverage(int w, int h) : width(w), height(h), owners(std::size_t(w) * h, uncovered) {}
-    void mark(int column, int row, std::size_t element) {
-        owners[std::size_t(row) * width + column] = std::uint16_t(element);
-    }
+    // The owner of a pixel, and of those after it in its row.
+    std::uint16_t* at(int column, int row) { return &owners[std::size_t(row) * width + column]; }
 };
 
 // The owners as runs, row by row from the top-left: element, count, element,
