@@ -33,9 +33,20 @@ How frames are composed:
   A sprite's window shows, at value 0, texture pixel (W/2 + ceil(w/2), H/2)
   at its top-left corner (W x H the texture, w the window's width); the x
   and y values x scale move the texture by whole pixels (floored), and the
-  texture wraps. The third axis, textureScale and texturePoint move nothing.
-  With these, the height readout's pointer row shows the middle rows of its
-  000 and 00 labels at 0 ft.
+  texture wraps. With these, the height readout's pointer row shows the
+  middle rows of its 000 and 00 labels at 0 ft.
+  A sprite's third axis turns its texture: value x scale degrees, clockwise
+  (a third value that is not finite turns nothing); textureScale stretches
+  the texture along its own x and y first (2: each texture pixel over 2
+  gauge pixels; negative: mirrored; 0 or not finite: no texture drawn).
+  Both hold still the centre of the texturePoint pixel, seen where the
+  window first shows it counting right and down from its top-left corner as
+  the texture repeats. Each window pixel shows the texture pixel nearest
+  where its centre comes from (a tie goes right or down); the texture still
+  wraps, and shows only within the window. A texture as wide as its window
+  and twice as tall shows its lower half at value 0: draw a needle there,
+  pointing up from its texturePoint. The host interface leaves all this to
+  the host: it is gaugehost's own reading, as the floored pixels are.
 
 Exit status: 0 done (check: no module has a fault), 1 check found faults
 or render --layout left gauges undrawn, 2 bad input (a missing file, a

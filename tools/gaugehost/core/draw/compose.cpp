@@ -16,6 +16,14 @@ int floorOf(double value) { return int(std::floor(value)); }
 
 int wrap(int value, int size) { return ((value % size) + size) % size; }
 
+// The same for any 64-bit count, and for a whole number held as a double,
+// however large.
+int wrapWide(std::int64_t value, int size) { return int(((value % size) + size) % size); }
+int wrapWhole(double value, int size) {
+    const double left = std::fmod(value, double(size));
+    return left < 0 ? int(left + size) % size : int(left);
+}
+
 // How far into the image the window looks along one axis of a moving image.
 int travelled(double value, double first, double last, int imageSize, int windowSize) {
     const int travel = imageSize - windowSize;
@@ -72,6 +80,9 @@ Placement Scene::place(std::size_t index, const AxisValues& values) const {
             at.imageLeft = wrap(image.width / 2 + (window.width + 1) / 2 + floorOf(values.x * sprite.x.scale), image.width);
             at.imageTop = wrap(image.height / 2 + floorOf(values.y * sprite.y.scale), image.height);
             at.wraps = true;
+            at.turn = {turnDegrees(values.third, sprite.third.scale), sprite.textureScale.x, sprite.textureScale.y};
+            at.pivotX = wrapWide(std::int64_t(sprite.texturePoint.x) - at.imageLeft, image.width);
+            at.pivotY = wrapWide(std::int64_t(sprite.texturePoint.y) - at.imageTop, image.height);
             break;
         }
     }
@@ -155,6 +166,29 @@ void Scene::drawThroughWindow(Frame& frame, std::size_t index, const Placement& 
     }
 }
 
+// A sprite's image turned and stretched about its pivot: each window pixel
+// the texture pixel nearest where it comes from (core/draw/turn.h).
+void Scene::drawTurned(Frame& frame, std::size_t index, const Placement& at, Coverage* coverage) const {
+    if (at.turn.empty()) return;
+    const Picture& image = pictures_[index].image;
+    const Picture& window = pictures_[index].window;
+    const TurnMap map(at.turn);
+    const Span columns = clipped(at.x, window.width, frame.width), rows = clipped(at.y, window.height, frame.height);
+    for (int row = rows.first; row < rows.end; ++row) {
+        const int frameRow = at.y + row;
+        for (int column = columns.first; column < columns.end; ++column) {
+            double fromColumn, fromRow;
+            map.source(column - at.pivotX, row - at.pivotY, fromColumn, fromRow);
+            const Rgba& pixel = image.at(wrapWhole(at.imageLeft + at.pivotX + fromColumn, image.width),
+                                         wrapWhole(at.imageTop + at.pivotY + fromRow, image.height));
+            if (!pixel.a) continue;
+            const int frameColumn = at.x + column;
+            frame.at(frameColumn, frameRow) = pixel;
+            if (coverage) *coverage->at(frameColumn, frameRow) = std::uint16_t(index);
+        }
+    }
+}
+
 std::vector<Placement> Scene::placements(const std::vector<AxisValues>& values) const {
     std::vector<Placement> placed;
     placed.reserve(elements_.size());
@@ -172,7 +206,10 @@ Frame Scene::compose(const std::vector<Placement>& placed, Coverage* coverage) c
             continue;
         }
         drawOver(frame, pictures_[index].window, at.x, at.y, coverage, index);
-        drawThroughWindow(frame, index, at, coverage);
+        if (at.turn.none())
+            drawThroughWindow(frame, index, at, coverage);
+        else
+            drawTurned(frame, index, at, coverage);
     }
     return frame;
 }

@@ -9,16 +9,21 @@
 //    travel; first == last, or no travel, leaves the image at its top;
 //  - a moving image's or sprite's window bitmap (id + 3) is drawn first, at
 //    `position`, and the image over it, seen through the window;
-//  - a sprite's window shows, at y value 0, texture pixel (W/2 + ceil(w/2),
-//    H/2) at its top-left corner (W x H the texture, w the window's width);
-//    the x and y values x scale move the texture by floored pixels, and the
-//    texture wraps. `third`, textureScale and texturePoint move nothing.
+//  - a sprite's window shows, at x and y value 0, texture pixel
+//    (W/2 + ceil(w/2), H/2) at its top-left corner (W x H the texture, w the
+//    window's width); the x and y values x scale move the texture by floored
+//    pixels, and the texture wraps;
+//  - a sprite's texture then turns by its third value and stretches by its
+//    textureScale about texturePoint (core/draw/turn.h), seen where the
+//    window first shows that point, counted right and down from its
+//    top-left corner as the texture repeats; the image stays in its window.
 #pragma once
 
 #include <vector>
 
 #include "core/draw/bitmap.h"
 #include "core/draw/coverage.h"
+#include "core/draw/turn.h"
 #include "core/host/element_tree.h"
 
 namespace gaugehost {
@@ -33,7 +38,7 @@ struct Frame {
 };
 
 // The value each moving axis draws by: its callback's result, or the binding's
-// value. A sprite's third axis is kept too, though it places nothing.
+// value; a sprite's third axis turns its texture.
 struct AxisValues {
     double x = 0, y = 0, third = 0;
 };
@@ -45,6 +50,10 @@ struct Placement {
     int x = 0, y = 0;
     int imageLeft = 0, imageTop = 0;
     bool wraps = false;     // the image wraps in its window, as a sprite's does
+    // A sprite's turn, and where in its window the texture point it turns
+    // about lies.
+    Turn turn;
+    int pivotX = 0, pivotY = 0;
     bool operator==(const Placement&) const = default;
 };
 
@@ -82,6 +91,7 @@ private:
     };
     const Picture& background() const { return pictures_.front().image; }
     void drawThroughWindow(Frame& frame, std::size_t element, const Placement& at, Coverage* coverage) const;
+    void drawTurned(Frame& frame, std::size_t element, const Placement& at, Coverage* coverage) const;
 
     std::vector<const panel::ElementHeader*> elements_;
     std::vector<Pictures> pictures_;

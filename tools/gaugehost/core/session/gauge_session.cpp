@@ -100,7 +100,7 @@ double evaluateAxis(const ElementAxis& axis, const HostServices& services) {
 
 }  // namespace
 
-// A sprite's third axis is evaluated, as the host does, but places nothing.
+// Every axis evaluated as the host does: x, y and, for a sprite, the third that turns it.
 std::vector<AxisValues> GaugeSession::evaluate() {
     std::vector<AxisValues> values(tree_.elements.size());
     for (const ElementAxis& axis : axesOf(tree_)) {
