@@ -9,7 +9,7 @@ namespace gaugehost {
 
 using namespace panel;
 
-void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
+void warnUnread(GaugeSession& session, const std::vector<u32>& tokens, const std::vector<VariableInfo>& known) {
     session.evaluate();
     std::set<u32> read;
     for (const ElementAxis& axis : axesOf(session.tree())) read.insert(axis.binding->token);
@@ -21,7 +21,10 @@ void warnUnread(GaugeSession& session, const std::vector<u32>& tokens) {
     std::set<u32> warned;
     std::vector<std::string> unread;
     for (u32 token : tokens)
-        if (!read.count(token) && warned.insert(token).second) unread.push_back(std::to_string(token));
+        if (!read.count(token) && warned.insert(token).second) {
+            const auto info = variableInfo(token, known);
+            unread.push_back(std::to_string(token) + (info ? " (" + escapedText(info->name, quotedTextLimit, true) + ")" : ""));
+        }
     if (!unread.empty())
         std::fprintf(stderr, "gaugehost: no element of %s reads variable%s %s\n",
                      userPath(session.module().path()).c_str(), unread.size() == 1 ? "" : "s",

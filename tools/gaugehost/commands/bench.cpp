@@ -182,10 +182,12 @@ void printJson(const std::string& path, long long calls, const std::vector<Row>&
 int runBench(const Arguments& arguments) {
     const std::string path = modulePath(arguments);
     const long long calls = *arguments.integer("--calls");
+    const std::vector<VariableInfo> known = namedVariables(arguments);
 
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
+    warnUnread(session, settingTokens(arguments), known);
     // One processor throughout, so that the baselines and the calls are timed alike.
     SetThreadAffinityMask(GetCurrentThread(), 1);
 

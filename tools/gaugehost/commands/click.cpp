@@ -16,6 +16,7 @@ int runClick(const Arguments& arguments) {
     const int x = int(parseInteger(arguments.positional[1], "X", INT_MIN, INT_MAX));
     const int y = int(parseInteger(arguments.positional[2], "Y", INT_MIN, INT_MAX));
     const std::optional<panel::u32> flags = arguments.word("--flags");
+    const std::vector<VariableInfo> known = namedVariables(arguments);
 
     GaugeSession session(path);
     applySettings(arguments, session.services());
@@ -24,7 +25,7 @@ int runClick(const Arguments& arguments) {
         throw HostError("(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the gauge's " +
                         std::to_string(width) + " x " + std::to_string(height) + " pixels");
     session.start();
-    warnUnread(session, settingTokens(arguments));
+    warnUnread(session, settingTokens(arguments), known);
 
     const MouseTable table = session.mouseTable();
     const MouseArea* area = hitTest(table, x, y);

@@ -25,6 +25,10 @@ const Option atOption{.name = "--at", .takes = Takes::Real, .value = "T",
                               "(clamped to its span), before --set"};
 const Option outputOption{.name = "-o", .takes = Takes::Text, .value = "FILE.png", .alias = "--output", .required = true,
                           .help = "the picture to write {limits}; - writes the PNG to stdout"};
+const Option variablesOption{.name = "--variables", .takes = Takes::Text, .value = "FILE", .repeatable = true,
+                             .help = "names, units and slider ranges of more variables, one a line: TOKEN LOW HIGH "
+                                     "UNIT NAME (UNIT - for none), UTF-8 text of at most 1 MB; labels, warnings and "
+                                     "serve's page name them"};
 const Option timeoutOption{.name = "--timeout", .takes = Takes::Real, .value = "S", .limits = Limits{0, 600, true},
                            .initial = 2, .help = "seconds each call of a module may take, {limits}"};
 
@@ -54,8 +58,8 @@ const std::vector<Command>& commandTable() {
                     "      every non-zero field, mouse table as installed, resources, version block.\n",
          .run = runInspect},
         {.name = "render",
-         .synopsis = "(MODULE.gau | --layout PANEL.json) [--flight F.csv --at T] [--set VAR=VALUE]... [--scale N] "
-                     "[--hotspots] -o FILE.png",
+         .synopsis = "(MODULE.gau | --layout PANEL.json) [--flight F.csv --at T] [--set VAR=VALUE]... "
+                     "[--variables FILE]... [--scale N] [--hotspots] -o FILE.png",
          .summary = "      Runs onQuery, onInstall, onInitialize and onUpdate, then draws a frame:\n"
                     "      each binding whose token VAR names reads VALUE, each axis's callback is\n"
                     "      called (no callback: the value as fetched).\n",
@@ -63,24 +67,25 @@ const std::vector<Command>& commandTable() {
                       .help = "the whole panel of a layout in one frame, at the layout's zoom unless --scale is given; "
                               "a gauge whose module is missing or broken is drawn as a crossed box with a warning "
                               "line, the PNG is still written and the exit status is 1; a layout file is at most 1 MB"},
-                     flightOption, atOption, setOption, scaleOption, hotspotsOption, outputOption},
+                     flightOption, atOption, setOption, variablesOption, scaleOption, hotspotsOption, outputOption},
          .run = runRender},
         {.name = "click",
-         .synopsis = "MODULE.gau X Y [--flags F] [--flight F.csv --at T] [--set VAR=VALUE]...",
+         .synopsis = "MODULE.gau X Y [--flags F] [--flight F.csv --at T] [--set VAR=VALUE]... [--variables FILE]...",
          .summary = "      Hit-tests the registered mouse table at gauge pixel (X, Y), counted from\n"
                     "      the gauge's top-left corner, and calls the handler of the area hit; prints\n"
                     "      each service the handler asked for, or that no mouse area lies there.\n",
          .options = {{.name = "--flags", .takes = Takes::Word, .value = "F", .initialMeans = "the area's own",
                       .help = "the flags word passed to the handler, {limits}"},
-                     flightOption, atOption, setOption},
+                     flightOption, atOption, setOption, variablesOption},
          .run = runClick},
         {.name = "sweep",
          .synopsis = "MODULE.gau --var N (--from A --to B --frames K | --values A,B,...) [--flight F.csv --at T] "
-                     "[--set VAR=VALUE]... [--scale N] [--columns C] [--hotspots] -o FILE.png",
+                     "[--set VAR=VALUE]... [--variables FILE]... [--scale N] [--columns C] [--hotspots] -o FILE.png",
          .summary = "      A contact sheet of renders across variable N, each cell labelled with\n"
-                    "      the variable and its value, in its unit where gaugehost knows it (from\n"
-                    "      1e9 up and below 0.0005 in exponent form: 1e+80). The sheet holds at\n"
-                    "      most 64 M pixels: 400 cells of the speed tape fit up to --scale 11.\n",
+                    "      the variable and its value, in its unit where gaugehost knows it or a\n"
+                    "      --variables file gives it (from 1e9 up and below 0.0005 in exponent\n"
+                    "      form: 1e+80). The sheet holds at most 64 M pixels: 400 cells of the\n"
+                    "      speed tape fit up to --scale 11.\n",
          .options = {{.name = "--var", .takes = Takes::Word, .value = "N", .required = true,
                       .help = "the variable swept, {limits}"},
                      {.name = "--from", .takes = Takes::Real, .value = "A"},
@@ -92,10 +97,10 @@ const std::vector<Command>& commandTable() {
                               " (instead of --from, --to and --frames)"},
                      {.name = "--columns", .takes = Takes::Integer, .value = "C",
                       .limits = Limits{1, double(largestSweep)}, .initial = 8, .help = "cells a row, {limits}"},
-                     flightOption, atOption, setOption, scaleOption, hotspotsOption, outputOption},
+                     flightOption, atOption, setOption, variablesOption, scaleOption, hotspotsOption, outputOption},
          .run = runSweep},
         {.name = "bench",
-         .synopsis = "MODULE.gau [--calls N] [--set VAR=VALUE]... [--json]",
+         .synopsis = "MODULE.gau [--calls N] [--set VAR=VALUE]... [--variables FILE]... [--json]",
          .summary = "      Cost per call of each lifecycle routine, value callback (one row per\n"
                     "      axis) and mouse handler beside an empty stdcall call of the same form\n"
                     "      (the baseline), as a ratio; the services answer at once. \"own\" takes\n"
@@ -104,7 +109,7 @@ const std::vector<Command>& commandTable() {
          .options = {{.name = "--calls", .takes = Takes::Integer, .value = "N", .limits = Limits{1000, 100000000},
                       .initial = 2000000,
                       .help = "calls a timing run, best of " + std::to_string(benchRuns) + " runs, {limits}"},
-                     setOption,
+                     setOption, variablesOption,
                      {.name = "--json", .help = "the timings as one JSON object"}},
          .run = runBench},
         {.name = "serve",
@@ -136,9 +141,7 @@ const std::vector<Command>& commandTable() {
                .help = "the stand-in simulator stores event EVENT's parameter in variable VAR"},
               setOption,
               timeoutOption,
-              {.name = "--variables", .takes = Takes::Text, .value = "FILE", .repeatable = true,
-               .help = "more variables for the page, one a line: TOKEN LOW HIGH UNIT NAME (UNIT - for none), UTF-8 "
-                       "text of at most 1 MB"},
+              variablesOption,
               {.name = "--report-on-exit", .takes = Takes::Text, .value = "FILE",
                .help = "at the end, writes the page's Report (modules with SHA-256, layout, variables, activity "
                        "log, timing) to FILE as JSON"},

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
+#include <unordered_set>
 
 #include "command_table.h"
 #include "core/base/host_error.h"
@@ -27,6 +29,19 @@ std::map<u32, double> startingVariables(const Arguments& arguments) {
 
 void applySettings(const Arguments& arguments, HostServices& services) {
     for (auto [token, value] : startingVariables(arguments)) services.variables[token] = value;
+}
+
+std::vector<VariableInfo> namedVariables(const Arguments& arguments) {
+    std::vector<VariableInfo> all = knownVariables();
+    for (const std::string& path : arguments.values("--variables")) {
+        std::vector<VariableInfo> loaded = loadVariables(path);
+        all.insert(all.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+    }
+    std::unordered_set<u32> named;
+    std::vector<VariableInfo> lastFirst;
+    for (auto info = all.rbegin(); info != all.rend(); ++info)
+        if (named.insert(info->token).second) lastFirst.push_back(std::move(*info));
+    return {std::make_move_iterator(lastFirst.rbegin()), std::make_move_iterator(lastFirst.rend())};
 }
 
 std::string outputOption(const Arguments& arguments) {

@@ -49,6 +49,7 @@ int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
 }  // namespace
 
 int runRender(const Arguments& arguments) {
+    const std::vector<VariableInfo> known = namedVariables(arguments);
     if (auto layout = arguments.value("--layout")) return renderPanel(arguments, *layout);
     const std::string path = modulePath(arguments);
     const int scale = int(*arguments.integer("--scale"));
@@ -57,7 +58,7 @@ int runRender(const Arguments& arguments) {
     GaugeSession session(path);
     applySettings(arguments, session.services());
     session.start();
-    warnUnread(session, settingTokens(arguments));
+    warnUnread(session, settingTokens(arguments), known);
     Frame frame = enlarge(session.frame(), scale);
     if (const auto hotspots = hotspotsOption(arguments, session)) hotspots->draw(frame, scale);
     writePng(frame, output);

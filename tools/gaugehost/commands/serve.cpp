@@ -1,7 +1,6 @@
 // serve: the live panel in a browser. Each module runs in a child of its own;
 // the engine drives them at the host's frame rate and serves the page.
 #include <cstdio>
-#include <unordered_set>
 
 #include "command_table.h"
 #include "commands.h"
@@ -18,7 +17,7 @@
 namespace gaugehost {
 
 int runServe(const Arguments& arguments) {
-    EngineSettings settings{.modules = arguments.positional, .known = knownVariables()};
+    EngineSettings settings{.modules = arguments.positional};
     settings.rate = *arguments.real("--rate");
     settings.timeout = *arguments.real("--timeout");
     if (auto layout = arguments.value("--layout")) {
@@ -34,16 +33,7 @@ int runServe(const Arguments& arguments) {
         settings.flight = Flight::read(*flight);
         settings.flightPath = *flight;
     }
-    for (const std::string& path : arguments.values("--variables")) {
-        const std::vector<VariableInfo> loaded = loadVariables(path);
-        settings.known.insert(settings.known.end(), loaded.begin(), loaded.end());
-    }
-    // A token named again keeps its last naming, in that naming's place.
-    std::unordered_set<panel::u32> named;
-    std::vector<VariableInfo> known;
-    for (auto info = settings.known.rbegin(); info != settings.known.rend(); ++info)
-        if (named.insert(info->token).second) known.push_back(std::move(*info));
-    settings.known.assign(std::make_move_iterator(known.rbegin()), std::make_move_iterator(known.rend()));
+    settings.known = namedVariables(arguments);
     for (const std::string& setting : arguments.values("--set")) {
         auto [token, value] = parseSetting(setting);
         settings.variables[token] = value;

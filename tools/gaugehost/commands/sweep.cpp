@@ -43,19 +43,20 @@ int runSweep(const Arguments& arguments) {
     const int scale = int(*arguments.integer("--scale"));
     const long long columns = *arguments.integer("--columns");
     const std::string output = outputOption(arguments);
+    const std::vector<VariableInfo> known = namedVariables(arguments);
 
     GaugeSession session(path);
     // The sheet is refused, when too large, before any of the module's code runs.
     std::vector<std::string> labels;
-    for (double value : values) labels.push_back(std::to_string(token) + " = " + describeValue(token, value));
-    const auto info = variableInfo(token);
+    for (double value : values) labels.push_back(std::to_string(token) + " = " + describeValue(token, value, known));
+    const auto info = variableInfo(token, known);
     ContactSheet sheet("variable " + std::to_string(token) + (info ? ": " + info->name : ""), std::move(labels),
                        (long long)session.scene().width() * scale, (long long)session.scene().height() * scale, columns);
     applySettings(arguments, session.services());
     session.start();
     std::vector<panel::u32> tokens = settingTokens(arguments);
     tokens.push_back(token);
-    warnUnread(session, tokens);
+    warnUnread(session, tokens, known);
     const std::optional<Hotspots> hotspots = hotspotsOption(arguments, session);
     for (std::size_t i = 0; i < values.size(); ++i) {
         session.services().variables[token] = values[i];

@@ -35,6 +35,11 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
     const std::string velmira = gauge_test::modulePath("velmira"), tornsey = gauge_test::modulePath("tornsey");
     const std::string dorn = gauge_test::modulePath("dorn"), flaps = gauge_test::modulePath("VE3q3.MORLA");
     const std::string png = out("out.png");
+    const std::string needle = fixturePath("needle");
+    // Outside the scratch folder, which each line empties.
+    const std::string variables = scratchFolder() + "\\variables.txt", badVariables = scratchFolder() + "\\bad.txt";
+    writeFile(variables, "7 0 10 - spare dial\n");
+    writeFile(badVariables, "7 0 10 -\n");
 
     const CommandLine lines[] = {
         // help, version, usage
@@ -78,7 +83,7 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
         {{"render", velmira, "--set", "62=1", "-o", png}, 0, Stream::Out, "", "", "out.png",
          "gaugehost: no element of \"" + velmira + "\" reads variable 62"},
         {{"render", tornsey, "--set", "061=1", "-o", png}, 0, Stream::Out, "", "", "out.png",
-         "gaugehost: no element of \"" + tornsey + "\" reads variable 61"},
+         "gaugehost: no element of \"" + tornsey + "\" reads variable 61 (speed)"},
         {{"render", velmira, "--set", "62=1", "--set", "63=1", "--set", "0x40=1", "--set", "62=2", "--set", "65=1",
           "--set", "66=1", "-o", png},
          0, Stream::Out, "", "", "out.png",
@@ -86,6 +91,20 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
         {{"render", tornsey, "--set", "2=2560", "--set", "73=304.8", "-o", png}, 0, Stream::Out, "", "", "out.png"},
         {{"sweep", velmira, "--var", "0x3E", "--values", "1,2", "-o", png}, 0, Stream::Out, "", "", "out.png",
          "gaugehost: no element of \"" + velmira + "\" reads variable 62"},
+        // names from --variables in every command's warning; a bad file refused before any module code runs
+        {{"render", needle, "--set", "7=1", "--set", "61=1", "--set", "8=1", "--variables", variables, "-o", png}, 0,
+         Stream::Out, "", "", "out.png",
+         "gaugehost: no element of \"" + needle + "\" reads variables 7 (spare dial), 61 (speed), 8"},
+        {{"click", needle, "1", "1", "--set", "7=1", "--variables", variables}, 0, Stream::Out,
+         "no mouse area at (1, 1)", "", "", "gaugehost: no element of \"" + needle + "\" reads variable 7 (spare dial)"},
+        {{"bench", needle, "--calls", "1000", "--set", "7=1", "--variables", variables}, 0, Stream::Out, "bench ", "", "",
+         "gaugehost: no element of \"" + needle + "\" reads variable 7 (spare dial)"},
+        {{"sweep", needle, "--var", "7", "--values", "1", "--variables", variables, "-o", png}, 0, Stream::Out, "", "",
+         "out.png", "gaugehost: no element of \"" + needle + "\" reads variable 7 (spare dial)"},
+        {{"render", needle, "--variables", out("none.txt"), "-o", png}, 2, Stream::Err,
+         "gaugehost: " + out("none.txt") + ": no such file"},
+        {{"bench", needle, "--variables", badVariables}, 2, Stream::Err,
+         "gaugehost: " + badVariables + ":1: expected TOKEN LOW HIGH UNIT NAME"},
         {{"render", dorn, "--hotspots", "-o", png}, 0, Stream::Out, "", "", "out.png",
          "gaugehost: \"" + dorn + "\" has no mouse areas to outline"},
         // click answers alike whatever the flags

@@ -80,6 +80,31 @@ TEST(Sweep, EachCellIsTheFrameAtItsValue) {
     }
 }
 
+// A sweep of a needle shows it turning, each cell labelled with the name and
+// unit a variables file gives; a later file's naming of a token wins.
+TEST(Sweep, ANeedleTurnsCellByCellNamedByAVariablesFile) {
+    const std::string folder = scratchFolder(), png = folder + "\\needle.png";
+    const std::string first = folder + "\\first.txt", second = folder + "\\second.txt";
+    writeFile(first, "44 -2 2 fpm climb\n");
+    writeFile(second, "# the needle's variable\n44 -2 2 m/s vertical speed\n");
+    const ProgramRun run = runGaugehost({"sweep", fixturePath("needle"), "--var", "44", "--values", "0,0.5,1,2",
+                                         "--variables", first, "--variables", second, "-o", png});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    gaugehost::GaugeSession session(fixturePath("needle"));
+    session.start();
+    gaugehost::ContactSheet expected("variable 44: vertical speed",
+                                     {"44 = 0 m/s", "44 = 0.5 m/s", "44 = 1 m/s", "44 = 2 m/s"}, 24, 24, 8);
+    std::vector<gaugehost::Frame> frames;
+    for (double value : {0.0, 0.5, 1.0, 2.0}) {
+        session.services().variables[44] = value;
+        frames.push_back(session.frame());
+        expected.place(frames.size() - 1, frames.back());
+    }
+    EXPECT_TRUE(readPng(png).pixels == expected.picture().pixels);
+    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_FALSE(frames[i].pixels == frames[i - 1].pixels) << i;
+}
+
 // Each gauge of a layout lies at its place times the zoom, over the panel's
 // ground; a missing module leaves a box and a warning, and the rest draws.
 TEST(Render, ALayoutDrawsEachGaugeAtItsPlaceAndABoxForAMissingOne) {

@@ -85,8 +85,8 @@ std::vector<VariableInfo> loadVariables(const std::string& path) {
     return variables;
 }
 
-std::optional<VariableInfo> variableInfo(panel::u32 token) {
-    for (const VariableInfo& info : knownVariables())
+std::optional<VariableInfo> variableInfo(panel::u32 token, const std::vector<VariableInfo>& known) {
+    for (const VariableInfo& info : known)
         if (info.token == token) return info;
     return std::nullopt;
 }
@@ -105,8 +105,8 @@ std::string markOf(panel::u32 token, double value) {
     return "";
 }
 
-std::string describeValue(panel::u32 token, double value) {
-    const auto info = variableInfo(token);
+std::string describeValue(panel::u32 token, double value, const std::vector<VariableInfo>& known) {
+    const auto info = variableInfo(token, known);
     if (!info || info->unit.empty()) return formatValue(value);
     std::string text = formatValue(value) + " " + info->unit;
     if (info->otherFactor) text += " (" + formatValue(value * info->otherFactor) + " " + info->otherUnit + ")";

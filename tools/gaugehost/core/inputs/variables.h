@@ -44,7 +44,9 @@ inline constexpr std::size_t largestVariablesFile = 1u << 20;
 // Throws HostError naming the line it cannot read, one that is not UTF-8
 // or holds a control byte included.
 std::vector<VariableInfo> loadVariables(const std::string& path);
-std::optional<VariableInfo> variableInfo(panel::u32 token);
+// The naming of `token` among `known`: the five gauges' variables, or those
+// and the ones a command's variables files add.
+std::optional<VariableInfo> variableInfo(panel::u32 token, const std::vector<VariableInfo>& known = knownVariables());
 std::optional<EventInfo> eventInfo(panel::u32 event);
 // The name a gauge gives `value` of `token` ("RET"), or empty.
 std::string markOf(panel::u32 token, double value);
@@ -55,6 +57,6 @@ std::string markOf(panel::u32 token, double value);
 std::string formatValue(double value);
 
 // "304.8 m (1000 ft)", "16383", "250": the value in its unit where known.
-std::string describeValue(panel::u32 token, double value);
+std::string describeValue(panel::u32 token, double value, const std::vector<VariableInfo>& known = knownVariables());
 
 }  // namespace gaugehost
