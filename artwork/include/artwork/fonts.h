@@ -8,11 +8,15 @@ namespace artwork {
 // HUD digits 0-9, 7 rows high and 5 columns wide, the 1 only 2 wide.
 const Font& digitFont();
 
-// Block lettering 9 rows high with 2-pixel strokes: letters A E F G I N O R S T,
-// 6 columns wide, digits 0 1 2 3 5, 5 wide, and a 3-column space.
+// The two lettering fonts each hold the letters A-Z, the digits 0-9, - + . / °
+// and a space; text is UTF-8 ("10°").
+
+// Block lettering 9 rows high with 2-pixel strokes: letters 6 columns wide,
+// digits 5, - 4, + 6, . 2, / 5, ° 5, space 3.
 const Font& blockFont();
 
-// Switch-plate lettering 10 rows high: letters A O T U, 8 columns wide, and digits 1-4, 6 wide.
+// Switch-plate lettering 10 rows high: letters 8 columns wide, digits 6,
+// - + / 6, . 2, ° 5, space 4.
 const Font& switchFont();
 
 }  // namespace artwork

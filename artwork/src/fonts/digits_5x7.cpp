@@ -3,7 +3,7 @@
 namespace artwork {
 
 const Font& digitFont() {
-    static const Font font(7, {
+    static const Font font("digitFont", 7, {
         {'0', {".###.",
                "#...#",
                "#...#",
