@@ -85,16 +85,18 @@ private:
 TEST(ServeChild, FramesAreThePixelsThatRenderWrites) {
     const struct {
         const char* module;
+        std::string path;
         std::vector<std::pair<const char*, double>> settings;
     } cases[] = {
-        {"velmira", {{"61", 1234}}},
-        {"tornsey", {{"73", 304.8}, {"2", 2560}}},
-        {"VE3q3.MORLA", {{"329", 8189}}},
-        {"dorn", {}},
-        {"dorn2", {}},
+        {"velmira", gauge_test::modulePath("velmira"), {{"61", 1234}}},
+        {"tornsey", gauge_test::modulePath("tornsey"), {{"73", 304.8}, {"2", 2560}}},
+        {"VE3q3.MORLA", gauge_test::modulePath("VE3q3.MORLA"), {{"329", 8189}}},
+        {"dorn", gauge_test::modulePath("dorn"), {}},
+        {"dorn2", gauge_test::modulePath("dorn2"), {}},
+        {"needle", fixturePath("needle"), {{"44", 0.5}}},    // turned 45 degrees
     };
     for (const auto& c : cases) {
-        const std::string module = gauge_test::modulePath(c.module);
+        const std::string& module = c.path;
         const std::string png = scratchFolder() + "\\" + c.module + ".png";
         std::vector<std::string> render = {"render", module, "-o", png};
         std::map<std::uint32_t, double> variables;
