@@ -20,6 +20,7 @@ int wrap(int value, int size) { return ((value % size) + size) % size; }
 // however large.
 int wrapWide(std::int64_t value, int size) { return int(((value % size) + size) % size); }
 int wrapWhole(double value, int size) {
+    if (std::fabs(value) < 0x40000000) return wrap(int(value), size);
     const double left = std::fmod(value, double(size));
     return left < 0 ? int(left + size) % size : int(left);
 }
@@ -81,6 +82,8 @@ Placement Scene::place(std::size_t index, const AxisValues& values) const {
             at.imageTop = wrap(image.height / 2 + floorOf(values.y * sprite.y.scale), image.height);
             at.wraps = true;
             at.turn = {turnDegrees(values.third, sprite.third.scale), sprite.textureScale.x, sprite.textureScale.y};
+            // One form for a texture drawn not at all, so that a NaN scale compares equal from frame to frame.
+            if (at.turn.empty()) at.turn = {0, 0, 0};
             at.pivotX = wrapWide(std::int64_t(sprite.texturePoint.x) - at.imageLeft, image.width);
             at.pivotY = wrapWide(std::int64_t(sprite.texturePoint.y) - at.imageTop, image.height);
             break;

@@ -25,6 +25,13 @@ void cosineAndSine(double degrees, double& cosine, double& sine) {
     }
 }
 
+// floor(value), without a library call in the range a window spans.
+double below(double value) {
+    if (!(std::fabs(value) < 0x40000000)) return std::floor(value);
+    const int whole = int(value);
+    return whole - (value < whole);
+}
+
 }  // namespace
 
 bool Turn::empty() const { return scaleX == 0 || scaleY == 0 || !std::isfinite(scaleX) || !std::isfinite(scaleY); }
@@ -49,8 +56,8 @@ TurnMap::TurnMap(const Turn& turn) {
 }
 
 void TurnMap::source(int dx, int dy, double& column, double& row) const {
-    column = std::floor(xFromX_ * dx + xFromY_ * dy + 0.5);
-    row = std::floor(yFromX_ * dx + yFromY_ * dy + 0.5);
+    column = below(xFromX_ * dx + xFromY_ * dy + 0.5);
+    row = below(yFromX_ * dx + yFromY_ * dy + 0.5);
 }
 
 }  // namespace gaugehost
