@@ -42,8 +42,9 @@ How frames are composed:
   Both hold still the centre of the texturePoint pixel, seen where the
   window first shows it counting right and down from its top-left corner as
   the texture repeats. Each window pixel shows the texture pixel nearest
-  where its centre comes from (a tie goes right or down); the texture still
-  wraps, and shows only within the window. A texture as wide as its window
+  where its centre comes from (of two as near, the one right of or below
+  the other in the texture); the texture still wraps, and shows only within
+  the window. A texture as wide as its window
   and twice as tall shows its lower half at value 0: draw a needle there,
   pointing up from its texturePoint. The host interface leaves all this to
   the host: it is gaugehost's own reading, as the floored pixels are.

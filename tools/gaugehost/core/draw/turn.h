@@ -8,7 +8,8 @@
 //    mirrors it; 0 or one that is not finite draws none of the texture;
 //  - both hold the centre of the texture point's pixel still;
 //  - each window pixel shows the texture pixel nearest the point its own
-//    centre comes from, the texture wrapping as it does unturned.
+//    centre comes from (of two as near, the one right of or below the other
+//    in the texture), the texture wrapping as it does unturned.
 #pragma once
 
 namespace gaugehost {
