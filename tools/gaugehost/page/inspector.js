@@ -51,7 +51,7 @@ export function startInspector(send) {
                 element("div", { className: "inspect-main" }, heading, record));
     const bringForward = addTab("Elements", root);
 
-    // Each gauge's highlight, a canvas over its own at its place on the board.
+    // Each gauge's highlight, a canvas over its own, filling its place on the board.
     const overlays = new Map();
     onGaugeView(({ index, canvas, place }) => {
         const overlay = element("canvas", { className: "inspect-overlay", hidden: true });
@@ -203,9 +203,8 @@ export function startInspector(send) {
         if (!overlay) return;
         overlay.hidden = !shown;
         if (!shown) return;
-        Object.assign(overlay.style, { left: `${canvas.offsetLeft}px`, top: `${canvas.offsetTop}px`,
-                                       width: `${canvas.offsetWidth}px`, height: `${canvas.offsetHeight}px` });
-        // At the gauge canvas's own resolution, which the panel keeps at the zoom and the screen's pixel ratio.
+        // Over the gauge's canvas, filling its place (inspector.css), at the
+        // canvas's own resolution, which the panel keeps at the zoom and the screen's pixel ratio.
         overlay.width = canvas.width;
         overlay.height = canvas.height;
         const scale = overlay.width / latest.width;
