@@ -38,7 +38,7 @@ function ownersOf(report) {
 // The inspector's tab in the pane below; `send` takes requests to the engine.
 export function startInspector(send) {
     const root = element("section", { id: "inspector", ariaLabel: "Element inspector" });
-    const toggle = element("input", { type: "checkbox", id: "inspect-mode" });
+    const toggle = element("input", { type: "checkbox", id: "inspect-mode", title: "Point at a pixel of a gauge to see the element that drew it (i)" });
     const heading = element("div", { className: "inspect-heading" });
     const record = element("div", { className: "inspect-record" });
     const tree = element("ol", { className: "inspect-tree" });
@@ -49,7 +49,7 @@ export function startInspector(send) {
                                 toggle, " inspect (i)"),
                         tree),
                 element("div", { className: "inspect-main" }, heading, record));
-    const bringForward = addTab("Elements", root);
+    const bringForward = addTab("Elements", root, "The element that drew a pixel, and the gauge's element tree (i to inspect)");
 
     // Each gauge's highlight, a canvas over its own, filling its place on the board.
     const overlays = new Map();

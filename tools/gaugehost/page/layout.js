@@ -207,8 +207,8 @@ function saved(text) {
 export function startLayout(panelBoard, panel) {
     board = panelBoard;
     page = panel;
-    const arrangeBox = element("input", { type: "checkbox", id: "arrange" });
-    const snapChoice = element("select", { id: "snap" }, ...snaps.map((value) => new Option(`snap ${value}`, String(value))));
+    const arrangeBox = element("input", { type: "checkbox", id: "arrange", title: "Drag gauges into place (a)" });
+    const snapChoice = element("select", { id: "snap", title: "The grid the gauges snap to, in gauge pixels" }, ...snaps.map((value) => new Option(`snap ${value}`, String(value))));
     snapChoice.value = String(snap);
     const saveButton = element("button", { id: "save-layout", onclick: save });
     const undoButton = element("button", { id: "undo-move", textContent: "Undo move", title: "Puts back the gauge last moved (Ctrl-Z)", onclick: undo });
@@ -279,7 +279,8 @@ export function placeElement(index, canvas, placeholder, caption) {
 // The gauge's x and y, typed in gauge pixels; made after its placeElement.
 export function placeFields(index) {
     const field = (name) => {
-        const input = element("input", { type: "number", className: `place-${name}`, min: 0, max: state.limits.place, step: 1 });
+        const input = element("input", { type: "number", className: `place-${name}`, min: 0, max: state.limits.place, step: 1,
+                                         title: `The gauge's ${name} on the board, in gauge pixels` });
         input.addEventListener("change", () => {
             const place = { ...placeOf(index), [name]: Number(input.value) };
             if (!Number.isFinite(place[name])) return;

@@ -12,6 +12,7 @@ import { startFeed } from "./feed.js";
 import { startStopped } from "./stopped.js";
 import { startInspector } from "./inspector.js";
 import { startPlots } from "./plots.js";
+import { startTheme } from "./theme.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -34,21 +35,22 @@ listen("connection", () => {
     status.textContent = state.stopped ? "stopped" : state.connected ? "connected" : "not connected";
     status.dataset.state = state.stopped ? "stopped" : state.connected ? "connected" : "lost";
 });
-document.getElementById("stop").addEventListener("click", () => send(Request.stop()));
+// Stop asks first.
+const stopConfirm = document.getElementById("stop-confirm");
+document.getElementById("stop").addEventListener("click", () => { stopConfirm.returnValue = ""; stopConfirm.showModal(); });
+stopConfirm.addEventListener("close", () => { if (stopConfirm.returnValue === "stop") send(Request.stop()); });
+startTheme(document.getElementById("theme-toggle"));
 
 startShortcuts();
 startPanes();
 shortcut(["v"], "show or hide the variables", toggleSide);
 shortcut(["b"], "show or hide the activity and timing", toggleBelow);
-shortcut([" "], "play or pause the flight", () => {
-    if (state.playback.file) document.getElementById("flight-play").click();
-}, { shown: "Space" });
 const section = (id, label) => Object.assign(document.createElement("section"), { id, ariaLabel: label });
 startPanel(document.getElementById("panel"), document.getElementById("details"), send);
 startVariables(document.getElementById("variables"), send);
 const log = section("log", "Activity log"), timing = section("timing", "Timing");
-addTab("Activity", log);
-addTab("Timing", timing);
+addTab("Activity", log, "Every call between host and module that is not made every frame, newest on top");
+addTab("Timing", timing, "Each gauge's routines, callbacks and handlers: calls, mean and worst time");
 startLog(log);
 startTiming(timing);
 startFlight(document.getElementById("flight"), send);
@@ -56,5 +58,5 @@ startFeed(document.getElementById("feed"));
 startStopped();
 startInspector(send);
 const plots = section("plots", "Plots");
-addTab("Plots", plots);
+addTab("Plots", plots, "The plotted variables over the last 30 s, the flight's curves, each gauge's frame time");
 startPlots(plots, send);

@@ -67,15 +67,15 @@ function download(canvas, name) {
 
 export function startPanel(root, detailsRoot, send) {
     const clickFlags = flagsControl();
-    const zoomLabel = element("span", { id: "zoom-label" });
+    const zoomLabel = element("span", { id: "zoom-label", title: "The zoom: gauge pixels to page pixels" });
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
-    const overlayBox = element("input", { type: "checkbox", id: "overlay" });
+    const overlayBox = element("input", { type: "checkbox", id: "overlay", title: "Outline and number every mouse area (m)" });
     const toolbar = element("div", { className: "toolbar" },
         element("button", { textContent: "−", id: "zoom-out", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
         element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
-        element("label", {}, overlayBox, " mouse areas (m)"),
+        element("label", { title: overlayBox.title }, overlayBox, " mouse areas (m)"),
         clickFlags.view,
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));

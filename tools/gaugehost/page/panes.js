@@ -65,11 +65,11 @@ function dragSplitter(splitter, name) {
     });
 }
 
-// A tab of the pane below showing `body`; the first tab added is shown
-// first. Resolves to a function that brings the tab to the front.
-export function addTab(name, body) {
+// A tab of the pane below showing `body`, `title` its tooltip; the first
+// tab added is shown first. Returns a function that brings the tab to the front.
+export function addTab(name, body, title) {
     const bar = document.querySelector("#below .tabs");
-    const button = element("button", { textContent: name, role: "tab", className: "tab" });
+    const button = element("button", { textContent: name, role: "tab", className: "tab", title });
     button.dataset.tab = name;
     body.classList.add("tab-body");
     body.dataset.tab = name;

@@ -48,19 +48,20 @@ function fieldError(className = "field-error") {
 }
 
 export function startVariables(root, send) {
-    const search = element("input", { type: "search", id: "variable-search", placeholder: "search: token, name or unit" });
+    const search = element("input", { type: "search", id: "variable-search", placeholder: "search: token, name or unit",
+                                      title: "Show only the variables whose token, name or unit holds these words" });
     const filter = element("select", { id: "variable-filter", title: "which variables" },
                            ...filters.map(([value, label]) => new Option(label, value)));
     const list = element("div", { className: "variable-list" });
     const none = element("p", { className: "no-match", textContent: "No variable matches.", hidden: true });
-    const watchField = element("input", { id: "watch-token", placeholder: "token", size: 8 });
+    const watchField = element("input", { id: "watch-token", placeholder: "token", size: 8, title: "A variable's token, decimal or 0x" });
     watchField.setAttribute("list", "known-tokens");
     const knownTokens = element("datalist", { id: "known-tokens" });
     const watchError = fieldError();
     watchError.id = "watch-error";
     const watchForm = element("form", { className: "watch-form" },
         labelled("watch variable", watchField), knownTokens,
-        element("button", { textContent: "Watch", id: "watch-add", type: "submit" }), watchError);
+        element("button", { textContent: "Watch", id: "watch-add", type: "submit", title: "Show this variable, whether or not a gauge reads it" }), watchError);
     watchForm.addEventListener("submit", (event) => {
         event.preventDefault();
         const token = parseWord(watchField.value);
@@ -94,10 +95,10 @@ export function startVariables(root, send) {
     function row(token) {
         const known = state.known.get(token);
         const range = keptRange(token) ?? { low: known?.low ?? 0, high: known?.high ?? 1000 };
-        const low = element("input", { type: "number", value: range.low, className: "low", step: "any" });
-        const high = element("input", { type: "number", value: range.high, className: "high", step: "any" });
-        const slider = element("input", { type: "range", className: "slider" });
-        const number = element("input", { type: "text", className: "value", size: 10 });
+        const low = element("input", { type: "number", value: range.low, className: "low", step: "any", title: "The slider's low end" });
+        const high = element("input", { type: "number", value: range.high, className: "high", step: "any", title: "The slider's high end" });
+        const slider = element("input", { type: "range", className: "slider", title: "Drag to set the value" });
+        const number = element("input", { type: "text", className: "value", size: 10, title: "The value: type one, decimal or 0x" });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
         const watchBox = element("input", { type: "checkbox", className: "watch", title: "shown whether or not a gauge reads it" });
         const plotBox = element("input", { type: "checkbox", className: "plot", title: "in the strip chart" });
@@ -213,14 +214,15 @@ export function startVariables(root, send) {
 // link for an event already linked replaces it, and says so.
 function startLinks(root, send) {
     const links = element("ul", { className: "links" });
-    const eventField = element("input", { placeholder: "0x100A2", size: 12, id: "link-event" });
-    const tokenField = element("input", { placeholder: "329", size: 8, id: "link-token" });
+    const eventField = element("input", { placeholder: "0x100A2", size: 12, id: "link-event", title: "The event's number, decimal or 0x" });
+    const tokenField = element("input", { placeholder: "329", size: 8, id: "link-token", title: "The variable that takes its parameter" });
     const error = fieldError();
     error.id = "link-error";
     const note = element("span", { className: "link-note", id: "link-note", role: "status" });
     const form = element("form", { className: "link-form" },
         labelled("event", eventField), " → ", labelled("variable", tokenField),
-        element("button", { textContent: "Link", id: "link-add", type: "submit" }), error, note);
+        element("button", { textContent: "Link", id: "link-add", type: "submit",
+                            title: "Store the event's parameter in the variable when a gauge sends it" }), error, note);
     form.addEventListener("submit", (submitted) => {
         submitted.preventDefault();
         const event = parseWord(eventField.value), token = parseWord(tokenField.value);
@@ -240,6 +242,6 @@ function startLinks(root, send) {
         links.replaceChildren(...state.links.map(({ event, token }) =>
             element("li", {},
                 `event ${hex(event)} → variable ${token} `,
-                element("button", { textContent: "remove", onclick: () => send(Request.unlink(event)) }))));
+                element("button", { textContent: "remove", title: "Remove this link", onclick: () => send(Request.unlink(event)) }))));
     });
 }
