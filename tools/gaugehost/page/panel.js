@@ -222,7 +222,9 @@ export function startPanel(root, detailsRoot, send) {
             draw(index);
         }
         hint.textContent = `(${x}, ${y})`;
-        if (area) showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`); else hideTooltip();
+        // In inspect mode the inspector names what is under the pointer; a tooltip would hide it.
+        if (area && document.body.dataset.inspecting !== "true") showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`);
+        else hideTooltip();
     }
 
     function click(index, event) {

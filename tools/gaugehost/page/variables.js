@@ -39,6 +39,18 @@ function unitOf(token) {
     return known.unit || "host's own units";
 }
 
+// The named value it is at ("10A"), or between ("between 5TO and 10A"),
+// for a variable whose values gaugehost names (the flap detents); else "".
+function markOf(token, value) {
+    const marks = [...(state.known.get(token)?.marks ?? [])].sort((a, b) => a.value - b.value);
+    if (!marks.length) return "";
+    const at = marks.find((mark) => mark.value === value);
+    if (at) return at.name;
+    const above = marks.findIndex((mark) => mark.value > value);
+    return above <= 0 ? (above === 0 ? `below ${marks[0].name}` : `above ${marks.at(-1).name}`)
+        : `between ${marks[above - 1].name} and ${marks[above].name}`;
+}
+
 function labelled(text, control) {
     return element("label", { className: "labelled" }, element("span", { className: "label", textContent: text }), control);
 }
@@ -99,6 +111,9 @@ export function startVariables(root, send) {
         const high = element("input", { type: "number", value: range.high, className: "high", step: "any", title: "The slider's high end" });
         const slider = element("input", { type: "range", className: "slider", title: "Drag to set the value" });
         const number = element("input", { type: "text", className: "value", size: 10, title: "The value: type one, decimal or 0x" });
+        // Beside the value: its unit, and the detent it is at where the values are named.
+        const unit = element("span", { className: "value-unit", textContent: known?.unit ?? "" });
+        const mark = element("span", { className: "mark" });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
         const watchBox = element("input", { type: "checkbox", className: "watch", title: "shown whether or not a gauge reads it" });
         const plotBox = element("input", { type: "checkbox", className: "plot", title: "in the strip chart" });
@@ -142,14 +157,15 @@ export function startVariables(root, send) {
             ` ${known?.name ?? "no name"} `, element("span", { className: "unit", textContent: `(${unitOf(token)})` }));
         const view = element("div", { className: "variable" }, name,
             element("div", { className: "controls" },
-                    labelled("low", low), labelled("slider", slider), labelled("high", high), labelled("value", number)),
+                    labelled("low", low), labelled("slider", slider), labelled("high", high), labelled("value", number),
+                    element("span", { className: "value-notes" }, unit, mark)),
             element("div", { className: "toggles" },
                     element("label", {}, pin, " pin"), element("label", {}, watchBox, " watch"),
                     element("label", {}, plotBox, " plot"), hand.view),
             error, readers);
         view.dataset.token = token;
         slider.setAttribute("aria-label", `variable ${token}`);
-        return { view, slider, number, pin, watchBox, plotBox, readers, hand, error };
+        return { view, slider, number, mark, pin, watchBox, plotBox, readers, hand, error };
     }
 
     const shownVariables = () => state.variables.filter((variable) => variable.token !== 0);
@@ -185,6 +201,7 @@ export function startVariables(root, send) {
                 controls.number.value = shownValue(variable.value);
                 controls.number.title = `exactly ${variable.value}`;
             }
+            controls.mark.textContent = markOf(variable.token, variable.value);
             controls.pin.checked = variable.pinned;
             controls.watchBox.checked = Boolean(variable.watched);
             controls.plotBox.checked = isPlotted(variable.token);

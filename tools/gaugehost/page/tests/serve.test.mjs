@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, test } from "node:test"
 
 import { allSettled, differingPixels, distModule, downloader, engineMessages, fixtureModule, isLogOf, isVariable,
          panelModules as modules, projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame,
-         zoomTo } from "./serve_support.mjs";
+         zoomTo, stopFromPage } from "./serve_support.mjs";
 
 const flaps = 2;
 const crashing = modules.length;
@@ -223,7 +223,7 @@ describe("gaugehost serve", () => {
     test("Stop ends every gauge with onKill and the engine exits 0", async () => {
         const { context, page, messages } = await openPage(browser, stoppable, 1);
         try {
-            await page.click("#stop");
+            await stopFromPage(page);
             await messages.waitFor((message) => message.is === "stopped");
             const flapLog = messages.seen.filter((message) => message.is === "log")
                 .flatMap((message) => message.entries).filter((entry) => entry.gauge === 0).map((entry) => entry.text);
