@@ -151,12 +151,14 @@ describe("gaugehost serve", () => {
         }
 
         // The last gauge typed in below the others, so the places differ in x and in y.
-        await typePlace(crashing - 1, { x: 3, y: 200 });
+        await typePlace(crashing - 1, { x: 3, y: 400 });
         const panel = await download("#panel-png");
         assert.equal(panel.name, "panel.png");
-        const board = await page.$eval(".board", (board) => {
+        // The gauges' boxes on the board, in gauge pixels (the board holds their captions too).
+        const board = await page.$$eval(".board .place", (places) => {
             const zoom = parseInt(document.getElementById("zoom-label").textContent, 10);
-            return [parseFloat(board.style.width) / zoom, parseFloat(board.style.height) / zoom];
+            const edge = (start, size) => Math.max(...places.map((place) => parseFloat(place.style[start]) + parseFloat(place.style[size]))) / zoom;
+            return [edge("left", "width"), edge("top", "height")];
         });
         assert.deepEqual(size(panel.png), board);
         for (let gauge = 0; gauge < crashing; ++gauge) {
