@@ -13,6 +13,7 @@ import { startStopped } from "./stopped.js";
 import { startInspector } from "./inspector.js";
 import { startPlots } from "./plots.js";
 import { startTheme } from "./theme.js";
+import { forgetHeld, keepHeld, showHeld } from "./kept.js";
 
 const socketUrl = new URL("socket", location.href);
 socketUrl.protocol = "ws:";
@@ -23,8 +24,15 @@ function send(request) {
     if (socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(request));
 }
 
-socket.addEventListener("open", () => setConnected(true));
-socket.addEventListener("close", () => setConnected(false));
+let opened = false;
+socket.addEventListener("open", () => { opened = true; forgetHeld(); setConnected(true); });
+// A page that never reached the engine shows what it held before a reload, if anything.
+socket.addEventListener("close", () => { if (!opened) showHeld(); setConnected(false); });
+// Once the engine has gone, what the page holds is kept for a reload, its files by the service worker.
+listen("connection", () => { if (opened && state.gauges.length && (state.stopped || !state.connected)) keepHeld(); });
+navigator.serviceWorker?.register("sw.js").then(() => navigator.serviceWorker.ready).then((registration) =>
+    registration.active?.postMessage([location.href, ...performance.getEntriesByType("resource").map((entry) => entry.name)]))
+    .catch(() => { /* no worker: a reload after Stop finds no page */ });
 socket.addEventListener("message", (event) => {
     if (typeof event.data === "string") applyReport(JSON.parse(event.data));
     else readFrames(event.data).forEach(applyFrame);

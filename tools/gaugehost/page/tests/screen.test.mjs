@@ -161,7 +161,7 @@ describe("the page as one screen", () => {
         await page.close();
     });
 
-    test("after Stop a banner says so, the controls are disabled, and Report gives what the page holds", async () => {
+    test("after Stop a banner says so, the controls are disabled, Report gives what the page holds, and a reload keeps it", async () => {
         const page = await openPage(browser, serve, sizes[1]);
         const download = await downloader(browser, page);
         await stopFromPage(page);
@@ -183,6 +183,19 @@ describe("the page as one screen", () => {
         assert.deepEqual(report.log.map((entry) => entry.text).reverse(), shown);
         assert.ok(report.log.some((entry) => entry.text.startsWith("killElements ")), "onKill's calls are in it");
         assert.equal(await serve.ended, 0);
+        // Reloaded with no engine to answer, the page shows what it held: the panel, its activity, stopped.
+        const held = () => page.evaluate(() => ({
+            statuses: [...document.querySelectorAll("figure.view")].map((view) => view.dataset.status),
+            log: [...document.querySelectorAll("#log li .text")].map((item) => item.textContent),
+            drawn: [...document.querySelectorAll("canvas.gauge")].map((canvas) =>
+                canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.some((value, at) => at % 4 !== 3 && value > 0)),
+        }));
+        const before = await held();
+        await page.reload();
+        await page.waitForSelector("#banner:not([hidden])");
+        assert.match(await page.$eval("#banner", (banner) => banner.textContent), /engine has stopped/);
+        assert.deepEqual(await held(), before);
+        assert.deepEqual(before.drawn, Array(modules.length).fill(true));
         await page.close();
     });
 });
