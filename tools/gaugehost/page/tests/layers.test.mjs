@@ -257,6 +257,13 @@ describe("failed gauges, the header and the theme", () => {
         await page.click("#theme-toggle");          // and back to auto
         await page.evaluate(() => localStorage.clear());
 
+        // Copy says so on its button, and the clipboard holds the command.
+        await page.browserContext().overridePermissions(serve.address.origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+        await page.click('figure.view[data-gauge="0"] .copy');
+        await page.waitForFunction(() => document.querySelector('figure.view[data-gauge="0"] .copy').textContent === "Copied");
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+                     await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent));
+
         await page.click("#stop");
         await page.waitForSelector("#stop-confirm[open]");
         await page.click("#stop-no");

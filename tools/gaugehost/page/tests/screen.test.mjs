@@ -142,6 +142,13 @@ describe("the page as one screen", () => {
         const overlapping = await shown();
         assert.equal(overlapping.overlap, "overlapping: 0 and 1");
         assert.equal(overlapping.onTop, 1);
+        // Each outlined at its own gauge's box, and only those two.
+        const outlined = await page.$$eval(".place", (places) => places.map((place) => {
+            const canvas = place.querySelector("canvas.gauge"), own = canvas.getBoundingClientRect(), box = place.getBoundingClientRect();
+            return [getComputedStyle(canvas).outlineStyle, own.width === box.width && own.height === box.height &&
+                    own.width === canvas.width && own.height === canvas.height];
+        }));
+        assert.deepEqual(outlined, [["dashed", true], ["dashed", true], ...Array(modules.length - 2).fill(["solid", true])]);
         await drag(3, 0, 40);
         assert.equal((await shown()).onTop, 3);
         const cases = [
