@@ -130,6 +130,15 @@ describe("the board in module mode", () => {
         await pointAt(1, 17, 20);           // the height readout
         await page.waitForFunction(() => [...document.querySelectorAll(".inspect-overlay")].filter((node) => node.checkVisibility())
             .every((node) => node.dataset.over === "1"));
+        // At a tablet's size the axes (token, value, callback) are the first thing in the pane, in view.
+        await page.setViewport({ ...tablet, deviceScaleFactor: 1 });
+        await page.keyboard.press("0");
+        await pointAt(1, 17, 20);
+        await page.waitForSelector(".inspect-record .inspect-axes");
+        const axes = await page.$eval(".inspect-record", (record) => ({
+            first: record.firstElementChild.className, bottom: record.querySelector(".inspect-axes").getBoundingClientRect().bottom }));
+        assert.equal(axes.first, "inspect-axes");
+        assert.ok(axes.bottom <= tablet.height, `the axes end at ${axes.bottom}`);
         await page.keyboard.press("i");
         await page.keyboard.press("0");
         assert.deepEqual(await overlays(), [], "no highlight once inspect is off");
@@ -170,6 +179,11 @@ describe("the board on a layout with a flight", () => {
             await page.setViewport({ ...size, deviceScaleFactor: 1 });
             await page.waitForFunction(() => { const view = document.querySelector(".board-view"); return view.scrollHeight <= view.clientHeight; });
             assertFitted(await board(page), `at ${size.width}x${size.height}`, modules);
+            // The largest zoom that fits: one more scrolls.
+            const fit = (await board(page)).zoom;
+            await zoomTo(page, fit + 1);
+            assert.equal((await board(page)).scrolls, true, `${fit + 1}x at ${size.width}x${size.height}`);
+            await page.keyboard.press("0");
         }
         // The take-off starts at 10A.
         await page.waitForFunction(() => document.querySelector('.variable[data-token="329"] .mark')?.textContent === "10A");
