@@ -58,12 +58,16 @@ export function placeOf(index) {
 // Whether the board packs the gauges itself: no layout places them and none was moved.
 const flowing = () => !state.layout.places.length && !moved.length;
 
-// A caption's text as wide as it shows, in page pixels.
+// A caption's text as wide as it shows, in page pixels; each text measured once.
 let measure = null;
+const widths = new Map();
 function textWidth(text) {
-    measure ??= document.createElement("canvas").getContext("2d");
-    measure.font = captionFont;
-    return Math.ceil(measure.measureText(text).width);
+    if (!widths.has(text)) {
+        measure ??= document.createElement("canvas").getContext("2d");
+        measure.font = captionFont;
+        widths.set(text, Math.ceil(measure.measureText(text).width));
+    }
+    return widths.get(text);
 }
 
 // The caption's forms, widest first: the module's file name over its
@@ -150,10 +154,10 @@ function overlaps() {
 
 // Each gauge's caption bar, { side, offset, width, form } in page pixels:
 // above or below it, in the widest of its forms that covers no gauge and
-// no caption placed before;
-// failing that, further down below the captions in its way, or else above it
-// (below where above covers another gauge) as wide as the room up to the
-// next gauge in its way allows, and at least as wide as the gauge.
+// no caption placed before, or further down below the captions in its way;
+// failing that, above it (below where above covers another gauge) as wide
+// as the room up to the next gauge in its way allows, and at least as wide
+// as the gauge.
 function captionBars(zoom) {
     const all = boxes(), strip = captionHeight / zoom;
     const taken = [];               // the caption bars placed so far, in gauge pixels

@@ -1,8 +1,8 @@
-// The page's service worker: each of the page's files is kept as last
-// fetched, and given from there when the engine no longer answers, so that
-// a reload after Stop still shows the page, which then shows what it held
-// (kept.js). Only the page's own files in its own folder; never the socket
-// or the report, which only a running engine gives.
+// The page's service worker: each of the page's files is kept as the page
+// first loaded it, and given from there when the engine no longer answers,
+// so that a reload after Stop still shows the page, which then shows what
+// it held (kept.js). Only the page's own files in its own folder; never the
+// socket or the report, which only a running engine gives.
 const cacheName = "gaugehost serve page";
 const ownFile = /\/[A-Za-z0-9_]+\.(html|css|js)$|\/$/;
 const scope = () => new URL("./", location.href).pathname;
@@ -16,20 +16,26 @@ self.addEventListener("message", (event) => {
 });
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 
+// A page loaded while the engine answers goes to it as if there were no
+// worker: only the page's own load (its navigation) passes through here.
+// Once that finds no engine, the page and its files come from the cache.
+let engineGone = false;
 self.addEventListener("fetch", (event) => {
     const url = new URL(event.request.url);
     if (event.request.method !== "GET" || url.origin !== location.origin || !ownFile.test(url.pathname) ||
         !url.pathname.startsWith(scope())) return;
+    const navigation = event.request.mode === "navigate";
+    if (!navigation && !engineGone) return;
     event.respondWith((async () => {
         const cache = await caches.open(cacheName);
-        try {
-            const answer = await fetch(event.request);
-            if (answer.ok) await cache.put(event.request, answer.clone());
-            return answer;
-        } catch (error) {
-            const kept = await cache.match(event.request, { ignoreSearch: true });
-            if (kept) return kept;
-            throw error;
+        if (navigation) {
+            try {
+                const answer = await fetch(event.request);
+                engineGone = false;
+                if (answer.ok) await cache.put(event.request, answer.clone());
+                return answer;
+            } catch { engineGone = true; }
         }
+        return (await cache.match(event.request, { ignoreSearch: true })) ?? Response.error();
     })());
 });
