@@ -187,9 +187,12 @@ void Engine::sendFrames() {
 void Engine::greet(const std::function<void(const std::string&)>& text,
                    const std::function<void(int, FrameBytes)>& frame) const {
     json::array known, gauges;
-    for (const VariableInfo& info : settings_.known)
+    for (const VariableInfo& info : settings_.known) {
+        json::array marks;
+        for (const auto& [value, name] : info.marks) marks.push_back(json::object{{"value", value}, {"name", name}});
         known.push_back(json::object{{"token", info.token}, {"name", info.name}, {"unit", info.unit},
-                                     {"low", info.low}, {"high", info.high}});
+                                     {"low", info.low}, {"high", info.high}, {"marks", marks}});
+    }
     for (const GaugeRun& run : runs_) gauges.push_back(run.record());
     // The history a new page shows: the newest entries already sent to the
     // others (those still pending reach this page too, in the next "log").

@@ -80,7 +80,7 @@
 //        over the --layout file; refused without one (the page downloads the layout itself)
 //
 // Engine -> page (WebSocket text, and binary frames):
-//   {"is":"hello", "rate", "known":[{"token","name","unit","low","high"}...],
+//   {"is":"hello", "rate", "known":[{"token","name","unit","low","high","marks":[{"value","name"}...]}...],
 //        "gauges":[GAUGE...], "variables":[VARIABLE...], "links":[LINK...],
 //        "log":[{"ms", "gauge", "text"}...], "limits":{"zoom":{"low","high"}, "place", "gap"}}
 //        on connecting; "log": the newest 500 entries already sent, oldest first, as the

@@ -28,9 +28,9 @@ std::string utcNow() {
 
 }  // namespace
 
-// The panel's layout: the one opened or last saved, or else the gauges as
-// the page's panel picture shows them without one: in order, side by side
-// at 1x, the board's gap apart, tops aligned.
+// The panel's layout: the one opened or last saved, or else the gauges in
+// order, side by side at 1x, the board's gap apart, tops aligned (the page
+// packs them to fit its window, which the engine does not know).
 json::object Engine::layoutRecord() const {
     json::array placed;
     if (settings_.layout) {

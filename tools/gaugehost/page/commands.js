@@ -65,9 +65,12 @@ export function commandView(className) {
     const note = element("span", { className: "copied", role: "status" });
     const copy = element("button", {
         textContent: "Copy", className: "copy", title: "Copy the command",
+        // The button itself says so, where the eye is.
         onclick: async () => {
-            note.textContent = await copied(code.textContent) ? "copied" : "select and copy by hand";
-            setTimeout(() => { note.textContent = ""; }, 1500);
+            const done = await copied(code.textContent);
+            copy.textContent = done ? "Copied" : "Copy";
+            note.textContent = done ? "copied" : "select and copy by hand";
+            setTimeout(() => { note.textContent = ""; copy.textContent = "Copy"; }, 1500);
         },
     });
     const view = element("div", { className: "command-line" }, code, copy, note);

@@ -47,7 +47,8 @@ export function recordView(item, known) {
         ...(item.window ? field("window", bitmap(item.window), "window") : []),
         ...field("drawn in", `box (${left}, ${top}, ${width}, ${height}) this frame`, "box"),
         ...field("imageFlags", hex(item.imageFlags)));
-    return item.axes.length ? [list, axesTable(item.axes, known)] : [list];
+    // The axes first: the variables, their values and callbacks are what is looked for.
+    return item.axes.length ? [axesTable(item.axes, known), list] : [list];
 }
 
 // The gauge's elements in drawing order, indented by depth.

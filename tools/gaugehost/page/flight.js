@@ -5,6 +5,7 @@
 import { element } from "./dom.js";
 import { Request } from "./protocol.js";
 import { listen, state } from "./state.js";
+import { shortcut } from "./shortcuts.js";
 
 const speeds = [[0.25, "¼×"], [0.5, "½×"], [1, "1×"], [2, "2×"], [4, "4×"], [8, "8×"]];
 
@@ -50,14 +51,15 @@ export function handControl(token, send) {
 export function startFlight(root, send) {
     // Paused where the page shows it, to the millisecond.
     const play = element("button", {
-        id: "flight-play",
+        id: "flight-play", title: "Play or pause the flight (Space)",
         onclick: () => send(Request.playback(state.playback.playing
             ? { playing: false, position: flightTime(state.playback.position) } : { playing: true })),
     });
-    const slider = element("input", { type: "range", id: "flight-time", step: "0.001" });
+    const slider = element("input", { type: "range", id: "flight-time", step: "0.001",
+                                      title: "The flight's time: drag to scrub (← → one frame, Shift one second)" });
     const time = element("span", { id: "flight-position", className: "time" });
-    const speed = element("select", { id: "flight-speed" }, ...speeds.map(([value, label]) => new Option(label, String(value))));
-    const loop = element("input", { type: "checkbox", id: "flight-loop" });
+    const speed = element("select", { id: "flight-speed", title: "How fast the flight plays" }, ...speeds.map(([value, label]) => new Option(label, String(value))));
+    const loop = element("input", { type: "checkbox", id: "flight-loop", title: "Start again at the end" });
     const file = element("span", { className: "file" });
     root.append(element("h2", { textContent: "Flight" }),
                 element("div", { className: "flight-controls" }, play, slider, time, speed,
@@ -68,6 +70,19 @@ export function startFlight(root, send) {
     slider.addEventListener("input", () => send(Request.playback({ position: flightTime(Number(slider.value)) })));
     speed.addEventListener("change", () => send(Request.playback({ speed: Number(speed.value) })));
     loop.addEventListener("change", () => send(Request.playback({ loop: loop.checked })));
+
+    shortcut([" "], "play or pause the flight", () => { if (state.playback.file) play.click(); }, { shown: "Space" });
+    // One frame of the engine's, or with Shift one second; paused where it lands.
+    // A variable's slider keeps its own arrows.
+    const step = (direction) => (event) => {
+        const { file, start, end, position } = state.playback;
+        if (!file) return;
+        const by = event.shiftKey ? 1 : 1 / (state.rate || 30);
+        send(Request.playback({ playing: false, position: flightTime(Math.min(end, Math.max(start, position + direction * by))) }));
+    };
+    const ownArrows = (target) => target instanceof HTMLInputElement && target.type === "range" && target !== slider;
+    shortcut(["ArrowRight"], "the flight one frame on (Shift: one second)", step(1), { shown: "→", yields: ownArrows });
+    shortcut(["ArrowLeft"], "the flight one frame back (Shift: one second)", step(-1), { shown: "←", yields: ownArrows });
 
     listen("playback", () => {
         const playback = state.playback;

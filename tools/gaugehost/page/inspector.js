@@ -38,7 +38,7 @@ function ownersOf(report) {
 // The inspector's tab in the pane below; `send` takes requests to the engine.
 export function startInspector(send) {
     const root = element("section", { id: "inspector", ariaLabel: "Element inspector" });
-    const toggle = element("input", { type: "checkbox", id: "inspect-mode" });
+    const toggle = element("input", { type: "checkbox", id: "inspect-mode", title: "Point at a pixel of a gauge to see the element that drew it (i)" });
     const heading = element("div", { className: "inspect-heading" });
     const record = element("div", { className: "inspect-record" });
     const tree = element("ol", { className: "inspect-tree" });
@@ -49,9 +49,9 @@ export function startInspector(send) {
                                 toggle, " inspect (i)"),
                         tree),
                 element("div", { className: "inspect-main" }, heading, record));
-    const bringForward = addTab("Elements", root);
+    const bringForward = addTab("Elements", root, "The element that drew a pixel, and the gauge's element tree (i to inspect)");
 
-    // Each gauge's highlight, a canvas over its own at its place on the board.
+    // Each gauge's highlight, a canvas over its own, filling its place on the board.
     const overlays = new Map();
     onGaugeView(({ index, canvas, place }) => {
         const overlay = element("canvas", { className: "inspect-overlay", hidden: true });
@@ -203,9 +203,8 @@ export function startInspector(send) {
         if (!overlay) return;
         overlay.hidden = !shown;
         if (!shown) return;
-        Object.assign(overlay.style, { left: `${canvas.offsetLeft}px`, top: `${canvas.offsetTop}px`,
-                                       width: `${canvas.offsetWidth}px`, height: `${canvas.offsetHeight}px` });
-        // At the gauge canvas's own resolution, which the panel keeps at the zoom and the screen's pixel ratio.
+        // Over the gauge's canvas, filling its place (inspector.css), at the
+        // canvas's own resolution, which the panel keeps at the zoom and the screen's pixel ratio.
         overlay.width = canvas.width;
         overlay.height = canvas.height;
         const scale = overlay.width / latest.width;

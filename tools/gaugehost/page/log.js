@@ -4,7 +4,7 @@ import { element } from "./dom.js";
 import { gaugeLabel, listen, logLength, state } from "./state.js";
 
 export function startLog(root) {
-    const filter = element("select", { id: "log-filter" });
+    const filter = element("select", { id: "log-filter", title: "Show the activity of one gauge, or of every gauge" });
     const list = element("ol", { className: "entries" });
     root.append(element("h2", { textContent: "Activity" }), filter, list);
     filter.addEventListener("change", show);

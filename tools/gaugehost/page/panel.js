@@ -8,7 +8,7 @@ import { hasFailed, Request } from "./protocol.js";
 import { gaugeLabel, listen, persist, persisted, state } from "./state.js";
 import { areaAt, describeArea, drawAreas, flagsControl, hideTooltip, showTooltip } from "./areas.js";
 import { commandView, panelCommand, pictureName, renderCommand } from "./commands.js";
-import { arrange, boardSize, captionHeight, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
+import { arrange, captionHeight, fitZoom, gaugeSize, isArranging, placeElement, placeFields, placeOf, startLayout } from "./layout.js";
 import { panelPicture } from "./panel_picture.js";
 import { shortcut } from "./shortcuts.js";
 
@@ -65,40 +65,27 @@ function download(canvas, name) {
     element("a", { href: canvas.toDataURL("image/png"), download: name }).click();
 }
 
-// The largest zoom at which the whole board fits the room `view` gives it,
-// no larger than the layout's own zoom.
-function fitZoom(view) {
-    const { low } = state.limits.zoom;
-    const high = state.layout.zoom ?? state.limits.zoom.high;
-    const { width, height } = boardSize();
-    // The board has a caption bar's room above and below it.
-    const roomWidth = view.clientWidth, roomHeight = view.clientHeight - 2 * captionHeight;
-    let fit = low;
-    for (let candidate = low; candidate <= high; ++candidate)
-        if (width * candidate <= roomWidth && height * candidate <= roomHeight) fit = candidate;
-    return fit;
-}
-
 export function startPanel(root, detailsRoot, send) {
     const clickFlags = flagsControl();
-    const zoomLabel = element("span", { id: "zoom-label" });
+    const zoomLabel = element("span", { id: "zoom-label", title: "The zoom: gauge pixels to page pixels" });
     const fitButton = element("button", { textContent: "Fit", id: "zoom-fit", title: "The largest zoom that shows the whole panel (0)" });
-    const overlayBox = element("input", { type: "checkbox", id: "overlay" });
+    const overlayBox = element("input", { type: "checkbox", id: "overlay", title: "Outline and number every mouse area (m)" });
     const toolbar = element("div", { className: "toolbar" },
         element("button", { textContent: "−", id: "zoom-out", title: "Zoom out (-)", onclick: () => chooseZoom(zoom - 1) }),
         zoomLabel,
         element("button", { textContent: "+", id: "zoom-in", title: "Zoom in (+)", onclick: () => chooseZoom(zoom + 1) }),
         fitButton,
-        element("label", {}, overlayBox, " mouse areas (m)"),
+        element("label", { title: overlayBox.title }, overlayBox, " mouse areas (m)"),
         clickFlags.view,
         element("button", { textContent: "Panel PNG", id: "panel-png", title: "The panel as render --layout draws it, at 1x",
                             onclick: () => download(panelPicture(shownPicture), "panel.png") }));
     const board = element("div", { className: "board" });
-    board.style.margin = `${captionHeight}px 0`;
     board.style.setProperty("--caption-height", `${captionHeight}px`);
     const boardView = element("div", { className: "board-view" }, board);
     const details = element("div", { className: "gauge-details" });
-    toolbar.append(...startLayout(board, { send, zoom: () => zoom }));
+    // The room the board has: the view's, less the scroll bars it shows now.
+    const room = () => ({ width: boardView.clientWidth, height: boardView.clientHeight });
+    toolbar.append(...startLayout(board, { send, zoom: () => zoom, room }));
     root.append(toolbar, boardView);
     const panelCommandView = commandView("panel-command");
     detailsRoot.append(element("h2", { textContent: "Gauge" }), details,
@@ -108,11 +95,25 @@ export function startPanel(root, detailsRoot, send) {
     function setZoom(value) {
         if (!state.limits) return;     // before the hello: nothing to zoom yet
         const { low, high } = state.limits.zoom;
+        const before = zoom;
         zoom = Math.min(high, Math.max(low, value));
         zoomLabel.textContent = `${zoom}x`;
         fitButton.setAttribute("aria-pressed", String(fitting));
         views.forEach((_, index) => draw(index));
         arrange();
+        if (fitting) boardView.scrollTo(0, 0);
+        else if (zoom !== before) keepInView(selected);
+    }
+    // The selected gauge's place scrolled into the board's view, centred
+    // where it is larger than the view or out of it.
+    function keepInView(index) {
+        const place = board.querySelector(`.place[data-gauge="${index}"]`);
+        if (!place) return;
+        const view = boardView.getBoundingClientRect(), box = place.getBoundingClientRect();
+        const shift = (start, end, viewStart, viewEnd) =>
+            start >= viewStart && end <= viewEnd ? 0 : (start + end) / 2 - (viewStart + viewEnd) / 2;
+        boardView.scrollBy(shift(box.left, box.right, view.left, view.left + boardView.clientWidth),
+                           shift(box.top - captionHeight, box.bottom, view.top, view.top + boardView.clientHeight));
     }
     // A zoom chosen by hand holds across resizes and reloads.
     function chooseZoom(value) {
@@ -125,7 +126,13 @@ export function startPanel(root, detailsRoot, send) {
         persist("zoom", "fit");
         refit();
     }
-    const refit = () => { if (fitting && state.limits) setZoom(fitZoom(boardView)); };
+    // The largest zoom at which the whole board fits its room, no larger than the layout's own zoom.
+    const refit = () => {
+        if (!state.limits) return;
+        if (!fitting) return arrange();     // the board packs its gauges for the room it has
+        const { low, high } = state.limits.zoom;
+        setZoom(fitZoom(room().width, room().height, low, state.layout.zoom ?? high));
+    };
     new ResizeObserver(refit).observe(boardView);
     fitButton.addEventListener("click", fit);
 
@@ -159,11 +166,13 @@ export function startPanel(root, detailsRoot, send) {
         state.gauges.forEach((gauge, index) => {
             const canvas = element("canvas", { className: "gauge" });
             canvas.dataset.gauge = index;
-            const caption = element("button", { className: "caption", onclick: () => select(index) });
+            const caption = element("button", { className: "caption", onclick: () => select(index) },
+                                    element("span", { className: "name" }), element("span", { className: "status" }));
             caption.dataset.gauge = index;
             const title = element("div", { className: "title" });
             const error = element("div", { className: "error" });
-            const placeError = element("div", { className: "place-error" });
+            // Over a failed gauge's box: its module's name and its error, kept within the box.
+            const placeError = element("div", { className: "place-error", hidden: true });
             const hint = element("div", { className: "hint" });
             const command = commandView("command");
             const restart = element("button", { textContent: "Restart", className: "restart",
@@ -213,7 +222,9 @@ export function startPanel(root, detailsRoot, send) {
             draw(index);
         }
         hint.textContent = `(${x}, ${y})`;
-        if (area) showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`); else hideTooltip();
+        // In inspect mode the inspector names what is under the pointer; a tooltip would hide it.
+        if (area && document.body.dataset.inspecting !== "true") showTooltip(event, `${describeArea(area)} · at (${x}, ${y})`);
+        else hideTooltip();
     }
 
     function click(index, event) {
@@ -230,13 +241,17 @@ export function startPanel(root, detailsRoot, send) {
         view.details.dataset.status = gauge.status;
         view.caption.dataset.status = gauge.status;
         const label = [gauge.name, gaugeLabel(index)].filter(Boolean).join(" · ");
-        view.caption.replaceChildren(element("span", { className: "name", textContent: label }),
-                                     element("span", { className: "status", textContent: gauge.status }));
+        view.caption.querySelector(".name").textContent = gaugeLabel(index);
+        view.caption.querySelector(".status").textContent = gauge.status;
         view.caption.title = `${label}: ${gauge.status}${gauge.error ? ` (${gauge.error})` : ""}. Select for its buttons and command.`;
         view.title.textContent = [label, gauge.status].join(" · ");
         view.title.title = gauge.module;
         view.error.textContent = gauge.error ?? "";
-        view.placeError.textContent = hasFailed(gauge) ? gauge.error : "";
+        const failed = hasFailed(gauge);
+        view.placeError.hidden = !failed;
+        view.placeError.replaceChildren(...(failed ? [element("strong", { textContent: gaugeLabel(index) }), " ",
+                                                      gauge.status, gauge.error ? `: ${gauge.error}` : ""] : []));
+        view.placeError.title = failed ? `${gaugeLabel(index)} ${gauge.status}${gauge.error ? `: ${gauge.error}` : ""}` : "";
         view.canvas.title = gauge.error ?? "";
         showCommands();
         draw(index);
@@ -251,7 +266,6 @@ export function startPanel(root, detailsRoot, send) {
         const { canvas } = view;
         canvas.style.width = `${width * zoom}px`;
         canvas.style.height = `${height * zoom}px`;
-        view.caption.style.maxWidth = `${width * zoom}px`;
         const scale = zoom * ratio;
         if (canvas.width !== Math.round(width * scale)) canvas.width = Math.round(width * scale);
         if (canvas.height !== Math.round(height * scale)) canvas.height = Math.round(height * scale);

@@ -1,26 +1,36 @@
 // The screen's panes around the panel: the side pane (the selected gauge,
 // the variables and links) and the pane below (activity, timing and any
 // other part's tab). Each is resized by dragging its splitter and shown or
-// hidden by its header button; their sizes are kept across reloads.
+// hidden by its header button; their sizes, as shares of the window's
+// width and height so that they suit a window of another size, are kept
+// across reloads.
 import { element } from "./dom.js";
 import { listen, persist, persisted } from "./state.js";
 
 const workbench = () => document.getElementById("workbench");
-const defaults = { side: 380, below: 220, sideOpen: true, belowOpen: true };
-const smallest = { side: 220, below: 90 };
+// The side pane's share of the window's width, the pane below's of its height.
+const defaults = { side: 0.24, below: 0.22, sideOpen: true, belowOpen: true };
+const smallest = { side: 220, below: 90 };         // in page pixels
+const largest = 0.7;                                // of the window: the panel keeps the rest
 let panes = { ...defaults };
 
 const tabs = [];                // { button, body }
 
-// A size as kept: a number of pixels no smaller than the pane's smallest.
-const bounded = (size, name) => Math.min(4000, Math.max(smallest[name], Number(size) || defaults[name]));
+// A share as kept: a number from 0 to `largest`, or the default.
+const bounded = (share, name) => {
+    const value = Number(share);
+    return Number.isFinite(value) && value > 0 && value <= largest ? value : defaults[name];
+};
+const windowSize = { side: () => innerWidth, below: () => innerHeight };
+// The pane's size in page pixels in this window: its share, no smaller than its smallest.
+const pixels = (name) => Math.round(Math.min(largest * windowSize[name](), Math.max(smallest[name], panes[name] * windowSize[name]())));
 
 function show() {
     panes.side = bounded(panes.side, "side");
     panes.below = bounded(panes.below, "below");
     const style = workbench().style;
-    style.setProperty("--side-width", panes.sideOpen ? `${panes.side}px` : "0px");
-    style.setProperty("--below-height", panes.belowOpen ? `${panes.below}px` : "0px");
+    style.setProperty("--side-width", panes.sideOpen ? `${pixels("side")}px` : "0px");
+    style.setProperty("--below-height", panes.belowOpen ? `${pixels("below")}px` : "0px");
     for (const [name, open] of [["side", panes.sideOpen], ["below", panes.belowOpen]]) {
         document.getElementById(name).hidden = !open;
         document.getElementById(`${name}-splitter`).hidden = !open;
@@ -31,7 +41,7 @@ function show() {
 
 function change(fields) {
     panes = { ...panes, ...fields };
-    persist("panes", panes);
+    persist("pane shares", panes);
     show();
 }
 
@@ -50,16 +60,16 @@ function dragSplitter(splitter, name) {
         if (!splitter.hasPointerCapture(event.pointerId)) return;
         const box = workbench().getBoundingClientRect();
         const size = name === "side" ? box.right - event.clientX : box.bottom - event.clientY;
-        const room = name === "side" ? box.width : box.height;
-        change({ [name]: Math.round(Math.min(room * 0.7, Math.max(smallest[name], size))) });
+        const share = Math.max(smallest[name], size) / windowSize[name]();
+        change({ [name]: Number(Math.min(largest, share).toFixed(4)) });
     });
 }
 
-// A tab of the pane below showing `body`; the first tab added is shown
-// first. Resolves to a function that brings the tab to the front.
-export function addTab(name, body) {
+// A tab of the pane below showing `body`, `title` its tooltip; the first
+// tab added is shown first. Returns a function that brings the tab to the front.
+export function addTab(name, body, title) {
     const bar = document.querySelector("#below .tabs");
-    const button = element("button", { textContent: name, role: "tab", className: "tab" });
+    const button = element("button", { textContent: name, role: "tab", className: "tab", title });
     button.dataset.tab = name;
     body.classList.add("tab-body");
     body.dataset.tab = name;
@@ -85,9 +95,10 @@ export function startPanes() {
     document.getElementById("side-toggle").addEventListener("click", toggleSide);
     document.getElementById("below-toggle").addEventListener("click", toggleBelow);
     show();
+    window.addEventListener("resize", show);
     // The sizes and the tab kept for this set of modules, once the hello names them.
     listen("gauges", () => {
-        panes = { ...defaults, ...persisted("panes", {}) };
+        panes = { ...defaults, ...persisted("pane shares", {}) };
         show();
         tabs.find(({ button }) => button.dataset.tab === persisted("tab", null))?.button.click();
     });

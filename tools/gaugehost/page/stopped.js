@@ -7,7 +7,7 @@ import { listen, state } from "./state.js";
 // The controls that still work without an engine: the panes, the tabs, the
 // shortcuts, the zoom and outline, the log's filter, the pictures, the
 // commands' copy, the variables' search and filter, the strip chart's choice.
-const stillWorking = "#side-toggle, #below-toggle, #shortcuts-open, #shortcuts button, .tab, .caption, " +
+const stillWorking = "#side-toggle, #below-toggle, #theme-toggle, #shortcuts-open, #shortcuts button, .tab, .caption, " +
                      "#zoom-in, #zoom-out, #zoom-fit, #overlay, #log-filter, #panel-png, .capture, " +
                      ".copy, #variable-search, #variable-filter, input.plot";
 

@@ -39,6 +39,18 @@ function unitOf(token) {
     return known.unit || "host's own units";
 }
 
+// The named value it is at ("10A"), or between ("between 5TO and 10A"),
+// for a variable whose values gaugehost names (the flap detents); else "".
+function markOf(token, value) {
+    const marks = [...(state.known.get(token)?.marks ?? [])].sort((a, b) => a.value - b.value);
+    if (!marks.length) return "";
+    const at = marks.find((mark) => mark.value === value);
+    if (at) return at.name;
+    const above = marks.findIndex((mark) => mark.value > value);
+    return above <= 0 ? (above === 0 ? `below ${marks[0].name}` : `above ${marks.at(-1).name}`)
+        : `between ${marks[above - 1].name} and ${marks[above].name}`;
+}
+
 function labelled(text, control) {
     return element("label", { className: "labelled" }, element("span", { className: "label", textContent: text }), control);
 }
@@ -48,19 +60,20 @@ function fieldError(className = "field-error") {
 }
 
 export function startVariables(root, send) {
-    const search = element("input", { type: "search", id: "variable-search", placeholder: "search: token, name or unit" });
+    const search = element("input", { type: "search", id: "variable-search", placeholder: "search: token, name or unit",
+                                      title: "Show only the variables whose token, name or unit holds these words" });
     const filter = element("select", { id: "variable-filter", title: "which variables" },
                            ...filters.map(([value, label]) => new Option(label, value)));
     const list = element("div", { className: "variable-list" });
     const none = element("p", { className: "no-match", textContent: "No variable matches.", hidden: true });
-    const watchField = element("input", { id: "watch-token", placeholder: "token", size: 8 });
+    const watchField = element("input", { id: "watch-token", placeholder: "token", size: 8, title: "A variable's token, decimal or 0x" });
     watchField.setAttribute("list", "known-tokens");
     const knownTokens = element("datalist", { id: "known-tokens" });
     const watchError = fieldError();
     watchError.id = "watch-error";
     const watchForm = element("form", { className: "watch-form" },
         labelled("watch variable", watchField), knownTokens,
-        element("button", { textContent: "Watch", id: "watch-add", type: "submit" }), watchError);
+        element("button", { textContent: "Watch", id: "watch-add", type: "submit", title: "Show this variable, whether or not a gauge reads it" }), watchError);
     watchForm.addEventListener("submit", (event) => {
         event.preventDefault();
         const token = parseWord(watchField.value);
@@ -94,10 +107,13 @@ export function startVariables(root, send) {
     function row(token) {
         const known = state.known.get(token);
         const range = keptRange(token) ?? { low: known?.low ?? 0, high: known?.high ?? 1000 };
-        const low = element("input", { type: "number", value: range.low, className: "low", step: "any" });
-        const high = element("input", { type: "number", value: range.high, className: "high", step: "any" });
-        const slider = element("input", { type: "range", className: "slider" });
-        const number = element("input", { type: "text", className: "value", size: 10 });
+        const low = element("input", { type: "number", value: range.low, className: "low", step: "any", title: "The slider's low end" });
+        const high = element("input", { type: "number", value: range.high, className: "high", step: "any", title: "The slider's high end" });
+        const slider = element("input", { type: "range", className: "slider", title: "Drag to set the value" });
+        const number = element("input", { type: "text", className: "value", size: 10, title: "The value: type one, decimal or 0x" });
+        // Beside the value: its unit, and the detent it is at where the values are named.
+        const unit = element("span", { className: "value-unit", textContent: known?.unit ?? "" });
+        const mark = element("span", { className: "mark" });
         const pin = element("input", { type: "checkbox", className: "pin", title: "pinned: events leave it alone" });
         const watchBox = element("input", { type: "checkbox", className: "watch", title: "shown whether or not a gauge reads it" });
         const plotBox = element("input", { type: "checkbox", className: "plot", title: "in the strip chart" });
@@ -141,14 +157,15 @@ export function startVariables(root, send) {
             ` ${known?.name ?? "no name"} `, element("span", { className: "unit", textContent: `(${unitOf(token)})` }));
         const view = element("div", { className: "variable" }, name,
             element("div", { className: "controls" },
-                    labelled("low", low), labelled("slider", slider), labelled("high", high), labelled("value", number)),
+                    labelled("low", low), labelled("slider", slider), labelled("high", high), labelled("value", number),
+                    element("span", { className: "value-notes" }, unit, mark)),
             element("div", { className: "toggles" },
                     element("label", {}, pin, " pin"), element("label", {}, watchBox, " watch"),
                     element("label", {}, plotBox, " plot"), hand.view),
             error, readers);
         view.dataset.token = token;
         slider.setAttribute("aria-label", `variable ${token}`);
-        return { view, slider, number, pin, watchBox, plotBox, readers, hand, error };
+        return { view, slider, number, mark, pin, watchBox, plotBox, readers, hand, error };
     }
 
     const shownVariables = () => state.variables.filter((variable) => variable.token !== 0);
@@ -184,6 +201,7 @@ export function startVariables(root, send) {
                 controls.number.value = shownValue(variable.value);
                 controls.number.title = `exactly ${variable.value}`;
             }
+            controls.mark.textContent = markOf(variable.token, variable.value);
             controls.pin.checked = variable.pinned;
             controls.watchBox.checked = Boolean(variable.watched);
             controls.plotBox.checked = isPlotted(variable.token);
@@ -213,14 +231,15 @@ export function startVariables(root, send) {
 // link for an event already linked replaces it, and says so.
 function startLinks(root, send) {
     const links = element("ul", { className: "links" });
-    const eventField = element("input", { placeholder: "0x100A2", size: 12, id: "link-event" });
-    const tokenField = element("input", { placeholder: "329", size: 8, id: "link-token" });
+    const eventField = element("input", { placeholder: "0x100A2", size: 12, id: "link-event", title: "The event's number, decimal or 0x" });
+    const tokenField = element("input", { placeholder: "329", size: 8, id: "link-token", title: "The variable that takes its parameter" });
     const error = fieldError();
     error.id = "link-error";
     const note = element("span", { className: "link-note", id: "link-note", role: "status" });
     const form = element("form", { className: "link-form" },
         labelled("event", eventField), " → ", labelled("variable", tokenField),
-        element("button", { textContent: "Link", id: "link-add", type: "submit" }), error, note);
+        element("button", { textContent: "Link", id: "link-add", type: "submit",
+                            title: "Store the event's parameter in the variable when a gauge sends it" }), error, note);
     form.addEventListener("submit", (submitted) => {
         submitted.preventDefault();
         const event = parseWord(eventField.value), token = parseWord(tokenField.value);
@@ -240,6 +259,6 @@ function startLinks(root, send) {
         links.replaceChildren(...state.links.map(({ event, token }) =>
             element("li", {},
                 `event ${hex(event)} → variable ${token} `,
-                element("button", { textContent: "remove", onclick: () => send(Request.unlink(event)) }))));
+                element("button", { textContent: "remove", title: "Remove this link", onclick: () => send(Request.unlink(event)) }))));
     });
 }

@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, projectRoot, startBrowser,
-         startServe } from "./serve_support.mjs";
+         startServe, stopFromPage } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -242,7 +242,7 @@ describe("Stop while a gauge is still starting", () => {
                 return status.join() === "running,starting";
             }, { timeout: 8000 });
             const asked = performance.now();
-            await page.click("#stop");
+            await stopFromPage(page);
             await page.waitForSelector('#connection[data-state="stopped"]', { timeout: 20000 });
             assert.equal(await serve.ended, 0);
             console.log(`Stop with a gauge starting: the engine ended ${(performance.now() - asked).toFixed(0)} ms later`);

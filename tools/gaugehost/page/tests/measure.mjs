@@ -6,7 +6,7 @@
 // slider-to-pixels and click-to-log latency.
 //   node tools/gaugehost/page/tests/measure.mjs
 import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
-import { dragSliders, panelModules as modules, startBrowser, startServe, winePrefix } from "./serve_support.mjs";
+import { dragSliders, panelModules as modules, startBrowser, startServe, winePrefix, stopFromPage } from "./serve_support.mjs";
 
 const seconds = 10;
 
@@ -125,6 +125,6 @@ latencies.sort((a, b) => a - b);
 console.log(`click to log line over ${latencies.length} clicks: median ${latencies[10].toFixed(1)} ms, ` +
             `worst ${latencies.at(-1).toFixed(1)} ms`);
 
-await page.click("#stop");
+await stopFromPage(page);
 console.log(`exit status after Stop: ${await serve.ended}`);
 await browser.close();

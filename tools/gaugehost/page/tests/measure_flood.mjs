@@ -2,7 +2,7 @@
 // messages' size and the page's frame rate, before and after. Run by hand
 // from a built tree: node tools/gaugehost/page/tests/measure_flood.mjs
 // (GAUGEHOST_EXE names another build's program to compare).
-import { openPanel } from "./serve_support.mjs";
+import { openPanel, stopFromPage } from "./serve_support.mjs";
 
 const seconds = 3;
 
@@ -57,6 +57,6 @@ const waited = await page.evaluate(async () => {
 console.log(`the engine had taken the 20001 requests ${waited.ms.toFixed(0)} ms after they were sent; ` +
             `${waited.variables} variables`);
 await measure("after");
-await page.click("#stop");
+await stopFromPage(page);
 await serve.ended;
 await browser.close();

@@ -8,7 +8,7 @@ import { mkdtemp, open, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { distModule, projectRoot, startBrowser, startServe, zoomTo } from "./serve_support.mjs";
+import { distModule, projectRoot, startBrowser, startServe, zoomTo, stopFromPage } from "./serve_support.mjs";
 
 const rounds = 10;
 const zoom = 4;
@@ -67,7 +67,7 @@ for (const [what, write] of [["written in one go", writeWhole], ["written in pla
                 `loads that failed and were tried again: ${(await failures()) - failedBefore}`);
 }
 
-await page.click("#stop");
+await stopFromPage(page);
 await serve.ended;
 await browser.close();
 await rm(scratch, { recursive: true, force: true });

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, startBrowser, startServe, stopFromPage } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
@@ -176,7 +176,7 @@ describe("gaugehost serve: reload and report", () => {
     });
 
     test("--report-on-exit is written at Stop, after every gauge's onKill", async () => {
-        await page.click("#stop");
+        await stopFromPage(page);
         await messages.waitFor((message) => message.is === "stopped");
         assert.equal(await serve.ended, 0);
         const report = JSON.parse(await readFile(reportPath, "utf8"));

@@ -8,10 +8,10 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { allRunning, differingPixels, downloader, panelModules as modules, projectRoot, runGaugehost, startBrowser,
-         startServe, untilSame, zoomTo } from "./serve_support.mjs";
+         startServe, untilSame, zoomTo, stopFromPage } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "screen");
-const sizes = [{ width: 1600, height: 1000, fit: 2 }, { width: 1024, height: 768, fit: 1 }];
+const sizes = [{ width: 1600, height: 1000, fit: 3 }, { width: 1024, height: 768, fit: 2 }];
 
 const zoomShown = (page) => page.$eval("#zoom-label", (label) => label.textContent);
 
@@ -58,10 +58,12 @@ describe("the page as one screen", () => {
             assert.equal(seen.sideways, false, `no sideways scrolling ${at}`);
             assert.ok(seen.slider && seen.speedGauge, `the speed slider and the speed tape together ${at}`);
             // Not one zoom more fits.
-            const board = await page.$eval(".board", (node) => [node.offsetWidth, node.offsetHeight]);
-            const room = await page.$eval(".board-view", (node) => [node.clientWidth, node.clientHeight]);
-            assert.ok(board[0] <= room[0] && (board[0] / size.fit * (size.fit + 1) > room[0] ||
-                                              board[1] / size.fit * (size.fit + 1) > room[1] - 2 * 18), `${board} in ${room} ${at}`);
+            const room = await page.$eval(".board-view", (node) => [node.clientWidth, node.clientHeight, node.scrollWidth, node.scrollHeight]);
+            assert.ok(room[2] <= room[0] && room[3] <= room[1], `${room} ${at}`);
+            await zoomTo(page, size.fit + 1);
+            const more = await page.$eval(".board-view", (node) => [node.clientWidth, node.clientHeight, node.scrollWidth, node.scrollHeight]);
+            assert.ok(more[2] > more[0] || more[3] > more[1], `${more} at ${size.fit + 1}x ${at}`);
+            await page.keyboard.press("0");
         }
         // A key chooses the zoom, 0 fits again.
         const speedWidth = () => page.$eval('canvas[data-gauge="0"]', (canvas) => parseFloat(canvas.style.width));
@@ -120,7 +122,9 @@ describe("the page as one screen", () => {
         const shown = () => page.evaluate(() => ({
             places: [...document.querySelectorAll(".board .place")].map((place) => [parseFloat(place.style.left), parseFloat(place.style.top)]),
             overlap: document.getElementById("overlap-note").hidden ? null : document.getElementById("overlap-note").textContent,
-            onTop: Number([...document.querySelectorAll(".board .place")].sort((a, b) => Number(b.style.zIndex) - Number(a.style.zIndex))[0].dataset.gauge),
+            // The gauge whose picture is stacked highest.
+            onTop: Number([...document.querySelectorAll(".board .place")].map((place) => [place, Number(getComputedStyle(place.querySelector("canvas.gauge")).zIndex)])
+                .sort((a, b) => b[1] - a[1])[0][0].dataset.gauge),
             undo: !document.getElementById("undo-move").disabled,
         }));
         const start = await shown();
@@ -138,6 +142,13 @@ describe("the page as one screen", () => {
         const overlapping = await shown();
         assert.equal(overlapping.overlap, "overlapping: 0 and 1");
         assert.equal(overlapping.onTop, 1);
+        // Each outlined at its own gauge's box, and only those two.
+        const outlined = await page.$$eval(".place", (places) => places.map((place) => {
+            const canvas = place.querySelector("canvas.gauge"), own = canvas.getBoundingClientRect(), box = place.getBoundingClientRect();
+            return [getComputedStyle(canvas).outlineStyle, own.width === box.width && own.height === box.height &&
+                    own.width === canvas.width && own.height === canvas.height];
+        }));
+        assert.deepEqual(outlined, [["dashed", true], ["dashed", true], ...Array(modules.length - 2).fill(["solid", true])]);
         await drag(3, 0, 40);
         assert.equal((await shown()).onTop, 3);
         const cases = [
@@ -157,10 +168,10 @@ describe("the page as one screen", () => {
         await page.close();
     });
 
-    test("after Stop a banner says so, the controls are disabled, and Report gives what the page holds", async () => {
+    test("after Stop a banner says so, the controls are disabled, Report gives what the page holds, and a reload keeps it", async () => {
         const page = await openPage(browser, serve, sizes[1]);
         const download = await downloader(browser, page);
-        await page.click("#stop");
+        await stopFromPage(page);
         await page.waitForSelector("#banner:not([hidden])");
         assert.match(await page.$eval("#banner", (banner) => banner.textContent), /engine has stopped/);
         const controls = await page.evaluate(() => Object.fromEntries(
@@ -179,6 +190,19 @@ describe("the page as one screen", () => {
         assert.deepEqual(report.log.map((entry) => entry.text).reverse(), shown);
         assert.ok(report.log.some((entry) => entry.text.startsWith("killElements ")), "onKill's calls are in it");
         assert.equal(await serve.ended, 0);
+        // Reloaded with no engine to answer, the page shows what it held: the panel, its activity, stopped.
+        const held = () => page.evaluate(() => ({
+            statuses: [...document.querySelectorAll("figure.view")].map((view) => view.dataset.status),
+            log: [...document.querySelectorAll("#log li .text")].map((item) => item.textContent),
+            drawn: [...document.querySelectorAll("canvas.gauge")].map((canvas) =>
+                canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data.some((value, at) => at % 4 !== 3 && value > 0)),
+        }));
+        const before = await held();
+        await page.reload();
+        await page.waitForSelector("#banner:not([hidden])");
+        assert.match(await page.$eval("#banner", (banner) => banner.textContent), /engine has stopped/);
+        assert.deepEqual(await held(), before);
+        assert.deepEqual(before.drawn, Array(modules.length).fill(true));
         await page.close();
     });
 });

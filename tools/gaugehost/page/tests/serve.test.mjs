@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, test } from "node:test"
 
 import { allSettled, differingPixels, distModule, downloader, engineMessages, fixtureModule, isLogOf, isVariable,
          panelModules as modules, projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame,
-         zoomTo } from "./serve_support.mjs";
+         zoomTo, stopFromPage } from "./serve_support.mjs";
 
 const flaps = 2;
 const crashing = modules.length;
@@ -151,12 +151,14 @@ describe("gaugehost serve", () => {
         }
 
         // The last gauge typed in below the others, so the places differ in x and in y.
-        await typePlace(crashing - 1, { x: 3, y: 200 });
+        await typePlace(crashing - 1, { x: 3, y: 400 });
         const panel = await download("#panel-png");
         assert.equal(panel.name, "panel.png");
-        const board = await page.$eval(".board", (board) => {
+        // The gauges' boxes on the board, in gauge pixels (the board holds their captions too).
+        const board = await page.$$eval(".board .place", (places) => {
             const zoom = parseInt(document.getElementById("zoom-label").textContent, 10);
-            return [parseFloat(board.style.width) / zoom, parseFloat(board.style.height) / zoom];
+            const edge = (start, size) => Math.max(...places.map((place) => parseFloat(place.style[start]) + parseFloat(place.style[size]))) / zoom;
+            return [edge("left", "width"), edge("top", "height")];
         });
         assert.deepEqual(size(panel.png), board);
         for (let gauge = 0; gauge < crashing; ++gauge) {
@@ -223,7 +225,7 @@ describe("gaugehost serve", () => {
     test("Stop ends every gauge with onKill and the engine exits 0", async () => {
         const { context, page, messages } = await openPage(browser, stoppable, 1);
         try {
-            await page.click("#stop");
+            await stopFromPage(page);
             await messages.waitFor((message) => message.is === "stopped");
             const flapLog = messages.seen.filter((message) => message.is === "log")
                 .flatMap((message) => message.entries).filter((entry) => entry.gauge === 0).map((entry) => entry.text);

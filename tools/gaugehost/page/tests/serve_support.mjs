@@ -390,3 +390,10 @@ export async function untilFrame(messages, gauge, probe, done = (answer) => answ
         }
     }
 }
+
+// The page's Stop, and yes to its question: the engine stops.
+export async function stopFromPage(page) {
+    await page.click("#stop");
+    await page.waitForSelector("#stop-confirm[open]");
+    await page.click("#stop-yes");
+}
