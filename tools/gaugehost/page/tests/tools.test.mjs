@@ -47,6 +47,10 @@ const slide = (page, token, value) => page.$eval(`.variable[data-token="${token}
     slider.dispatchEvent(new Event("input"));
 }, value);
 
+// The words of a command's note that show, or null when it is hidden.
+const noteText = (note) => note.hidden ? null
+    : [...note.childNodes].filter((part) => !part.hidden).map((part) => part.textContent).join("").trim();
+
 // The sh word's text: its quotes gone.
 const unquoted = (word) => word.startsWith("'") ? word.slice(1, -1).replaceAll(`'\\''`, "'") : word;
 
@@ -74,7 +78,7 @@ describe("commands that paste", () => {
                        [1, /^\.\/gaugehost render \/\S*dist\/tornsey\.gau --set 73=1234 -o tornsey\.png$/],
                        [2, /^\.\/gaugehost render \.\.\/\S*dist\/VE3q3\.MORLA\.gau --set 329=8189 -o VE3q3\.MORLA\.png$/],
                        ["panel", /^printf '%s\\n' '\{"gauges": \[' '\{"module":"my gauges\/velmira\.gau","x":0,"y":0\},' '\{"module":"\/\S*dist\/tornsey\.gau",.* '\]\}' \| \.\/gaugehost render --layout - --scale 1 \S/]],
-            note: /^serve has no --layout: the command gives the places shown on standard input\.\s*$/,
+            note: /^serve has no --layout: the command gives the places shown on standard input\.$/,
         },
         {
             name: "a layout with a flight paused on the page, the flight in a folder with a space",
@@ -162,11 +166,11 @@ describe("commands that paste", () => {
 
             test("the commands name the paths and values as pasted, and Activity the modules as they do", async () => {
                 for (const [which, pattern] of commands) assert.match(await shown(which), pattern);
-                const told = await page.$eval(".panel-command-view .command-note", (said) => said.hidden ? null : said.textContent);
+                const told = await page.$eval(".panel-command-view .command-note", noteText);
                 if (note) assert.match(told, note); else assert.equal(told, null);
                 const started = await page.$$eval("#log li .text", (items) => items.map((item) => item.textContent).filter((text) => text.startsWith("start ")));
                 for (let gauge = 0; gauge < names.length; ++gauge) {
-                    const module = unquoted((await shown(gauge)).split(" ")[2]);
+                    const module = unquoted((await shown(gauge)).match(/(?:'[^']*'|[^\s'])+/g)[2]);
                     assert.ok(started.includes(`start ${module}`), `start ${module} in ${started}`);
                 }
                 // Each word on one line, however narrow the pane; the panel's command opened.
@@ -220,7 +224,7 @@ describe("commands that paste", () => {
                     input.dispatchEvent(new Event("change"));
                 });
                 await page.waitForFunction(() => document.querySelector(".panel-command").textContent.includes(" --layout - "));
-                assert.equal(await page.$eval(".panel-command-view .command-note", (said) => said.textContent),
+                assert.equal(await page.$eval(".panel-command-view .command-note", noteText),
                              "The places shown differ from panel/panel.json: the command gives them on standard input. Save layout");
                 const command = await shown("panel");
                 assert.equal(await differingPixels(page, await drawn(command), { png: (await download("#panel-png")).png }), 0, command);
