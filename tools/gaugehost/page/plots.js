@@ -45,7 +45,7 @@ function restorePlotted() {
 }
 
 // A plot's heading with its export buttons.
-const heading = (title, buttons) => element("div", { className: "plot-heading" }, element("h3", { textContent: title }), buttons);
+const heading = (title, buttons, id = "") => element("div", { className: "plot-heading", id }, element("h3", { textContent: title }), buttons);
 
 // "t · 61 speed = 131.4 · 73 height = 304.8 m": the values read at a time.
 const reading = (values) => values.map(([token, value]) => `${seriesName(token).replace(/ \(.*\)$/, "")} = ${withUnit(token, value)}`).join(" · ");
@@ -87,7 +87,7 @@ function startStrip(root) {
     const readout = element("div", { className: "plot-reading", id: "strip-reading" });
     const empty = element("p", { className: "plot-empty", textContent: "Tick “plot” on a variable to chart it here." });
     const samples = [];                 // { ms, values: Map token -> value }
-    root.append(heading(`Variables, last ${stripSeconds} s`, exportButtons("variables", canvas, rows)), empty, legend, canvas, readout);
+    root.append(heading(`Variables, last ${stripSeconds} s`, exportButtons("variables", canvas, rows), "strip-heading"), empty, legend, canvas, readout);
     let cursor = null;                  // the pointer's x on the canvas, or null
     let timer = null;
     let drawn = 0;                      // when it was last drawn
