@@ -45,7 +45,7 @@ export function renderCommand(index) {
 
 // render --layout at 1x, as the page's panel PNG: { text, note }. The
 // layout file itself while the page shows its places; else the places
-// shown, given on standard input one gauge a line (so that the command
+// shown, given on standard input in short lines (so that the command
 // wraps between them), with a note that says so and, with a layout file,
 // offers to save them.
 export function panelCommand(places) {
@@ -55,8 +55,9 @@ export function panelCommand(places) {
     const asSaved = state.layout.path && places.every((place, index) =>
         saved[index] && saved[index].x === place.x && saved[index].y === place.y);
     if (asSaved) return { text: `./gaugehost render --layout ${state.layout.path}${tail}`, note: null };
-    const gauges = state.gauges.map((gauge, index) =>
-        JSON.stringify({ module: unquoted(gauge.path), ...places[index] }) + (index < state.gauges.length - 1 ? "," : ""));
+    // Two lines a gauge, its module and its place, so that the words stay short.
+    const gauges = state.gauges.flatMap((gauge, index) => [`{"module":${JSON.stringify(unquoted(gauge.path))},`,
+        `"x":${places[index].x},"y":${places[index].y}}${index < state.gauges.length - 1 ? "," : ""}`]);
     const lines = ['{"gauges": [', ...gauges, "]}"].map(shellWord).join(" ");
     const note = state.layout.path
         ? { text: `The places shown differ from ${state.layout.file}: the command gives them on standard input.`, save: true }
