@@ -9,6 +9,12 @@ import { state } from "./state.js";
 // Readable on the dark and the light ground alike.
 export const colours = ["#e5484d", "#3b9eff", "#e2a336", "#30a46c", "#a77ce8", "#d6409f", "#12a5a5", "#8b8d98"];
 export const colourOf = (at) => colours[at % colours.length];
+// A variable's colour, the same on every plot of the page: given as each is first drawn.
+const tokenColours = new Map();
+export function colourFor(token) {
+    if (!tokenColours.has(token)) tokenColours.set(token, colourOf(tokenColours.size));
+    return tokenColours.get(token);
+}
 
 export const laneHeight = 40;
 export const timeAxisHeight = 30;

@@ -9,7 +9,7 @@ import { flightTime } from "./flight.js";
 import { shownValue } from "./numbers.js";
 import { Request } from "./protocol.js";
 import { listen, persist, persisted, state } from "./state.js";
-import { chart, chartHeight, colourOf, drawLane, drawMarker, drawTimeAxis, exportButtons, fitted, laneBoxes,
+import { chart, chartHeight, colourFor, drawLane, drawMarker, drawTimeAxis, exportButtons, fitted, laneBoxes,
          legendItem, onScreen, seriesName, withUnit } from "./chart.js";
 import { startGaugeTiming } from "./timing_charts.js";
 
@@ -57,7 +57,7 @@ function drawLanes(canvas, series, span, axis) {
     const { context, width, theme } = fitted(canvas);
     const { lanes, time } = laneBoxes(width, series.length);
     series.forEach(({ token, points }, at) =>
-        drawLane(context, theme, lanes[at], { lines: [{ points, colour: colourOf(at) }], name: seriesName(token), nameColour: colourOf(at), span }));
+        drawLane(context, theme, lanes[at], { lines: [{ points, colour: colourFor(token) }], name: seriesName(token), nameColour: colourFor(token), span }));
     drawTimeAxis(context, theme, time, 0, { span, ...axis });
     return { context, theme, lanes, time };
 }
@@ -144,7 +144,7 @@ function startStrip(root) {
     function picked() {
         empty.hidden = plotted.length > 0;
         canvas.hidden = plotted.length === 0;
-        legend.replaceChildren(...plotted.map((token, at) => legendItem(seriesName(token), colourOf(at))));
+        legend.replaceChildren(...plotted.map((token) => legendItem(seriesName(token), colourFor(token))));
         clearInterval(timer);
         timer = plotted.length ? setInterval(sample, 1000 / (state.rate || 30)) : null;
         if (plotted.length) draw();

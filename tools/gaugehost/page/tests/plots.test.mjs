@@ -12,8 +12,6 @@ import { after, before, describe, test } from "node:test";
 import { allRunning, downloader, runGaugehost, startBrowser, startServe } from "./serve_support.mjs";
 
 const plotted = [61, 73, 2, 329];
-// The lanes' colours, in the order picked (chart.js).
-const laneColours = [[0xe5, 0x48, 0x4d], [0x3b, 0x9e, 0xff], [0xe2, 0xa3, 0x36], [0x30, 0xa4, 0x6c]];
 
 describe("plots in the example panel, its flight paused at the start", () => {
     let serve, browser, page, download;
@@ -85,6 +83,9 @@ describe("plots in the example panel, its flight paused at the start", () => {
 
     test("the strip chart: a lane and a scale for each variable, flat lines apart, labelled axes, units at the cursor", async () => {
         await page.waitForFunction(() => document.getElementById("strip-chart").clientHeight === 4 * 40 + 30);
+        // Each variable's colour as its legend shows it.
+        const laneColours = await page.$$eval("#strip-legend .legend-item", (items) =>
+            items.map((item) => getComputedStyle(item).color.match(/\d+/g).map(Number)));
         const seen = await look("#strip-chart", laneColours, [
             ...plotted.map((_, at) => ({ x0: 0, x1: 66, y0: laneTop(at) - 4, y1: laneBottom(at) + 4 })),
             { x0: 70, x1: 400, y0: 4 * 40 + 2, y1: 4 * 40 + 30 }]);
