@@ -70,12 +70,21 @@ export function withUnit(token, value) {
     return unit ? `${shownValue(value)} ${unit}` : shownValue(value);
 }
 
-// "73 height (m)": a variable as a lane or a column names it.
-export function seriesName(token) {
+// "73 height": a variable as a reading names it.
+export function variableName(token) {
     const known = state.known.get(token);
-    const unit = unitOf(token);
-    return `${token}${known ? ` ${known.name}` : ""}${unit ? ` (${unit})` : ""}`;
+    return `${token}${known ? ` ${known.name}` : ""}`;
 }
+
+// "73 height (m)": a variable as a lane or a legend names it.
+export function seriesName(token) {
+    const unit = unitOf(token);
+    return `${variableName(token)}${unit ? ` (${unit})` : ""}`;
+}
+
+// The x of `seconds` in `box` across `span` [start, end] seconds, and back.
+export const xOf = (box, span, seconds) => box.x + ((seconds - span[0]) / ((span[1] - span[0]) || 1)) * box.width;
+export const secondsAt = (box, span, x) => span[0] + ((x - box.x) / box.width) * (span[1] - span[0]);
 
 // "■ 73 height (m)" in a line's colour, for a legend.
 export function legendItem(text, colour) {
@@ -135,7 +144,7 @@ export function drawLane(context, theme, box, { lines, name, nameColour, span, f
     }
     context.textAlign = "left";
     context.textBaseline = "top";
-    const x = (seconds) => box.x + ((seconds - span[0]) / ((span[1] - span[0]) || 1)) * box.width;
+    const x = (seconds) => xOf(box, span, seconds);
     context.lineWidth = 1.5;
     for (const { points, colour } of lines) {
         context.strokeStyle = colour;
@@ -153,7 +162,7 @@ export function drawLane(context, theme, box, { lines, name, nameColour, span, f
 // labelled by `label(seconds)`, and the axis's own name at its right end.
 export function drawTimeAxis(context, theme, box, top, { span, label, title }) {
     const scale = ticks(span[0], span[1], Math.max(2, Math.floor(box.width / 70)));
-    const x = (seconds) => box.x + ((seconds - span[0]) / ((span[1] - span[0]) || 1)) * box.width;
+    const x = (seconds) => xOf(box, span, seconds);
     context.strokeStyle = theme.grid;
     context.fillStyle = theme.ink;
     context.lineWidth = 1;

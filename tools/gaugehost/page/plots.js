@@ -10,7 +10,7 @@ import { shownValue } from "./numbers.js";
 import { Request } from "./protocol.js";
 import { listen, persist, persisted, state } from "./state.js";
 import { chart, chartHeight, colourFor, drawLane, drawMarker, drawTimeAxis, exportButtons, fitted, laneBoxes,
-         legendItem, onScreen, seriesName, withUnit } from "./chart.js";
+         legendItem, onScreen, secondsAt, seriesName, variableName, withUnit, xOf } from "./chart.js";
 import { startGaugeTiming } from "./timing_charts.js";
 
 const stripSeconds = 30;
@@ -48,7 +48,7 @@ function restorePlotted() {
 const heading = (title, buttons, id = "") => element("div", { className: "plot-heading", id }, element("h3", { textContent: title }), buttons);
 
 // "t · 61 speed = 131.4 · 73 height = 304.8 m": the values read at a time.
-const reading = (values) => values.map(([token, value]) => `${seriesName(token).replace(/ \(.*\)$/, "")} = ${withUnit(token, value)}`).join(" · ");
+const reading = (values) => values.map(([token, value]) => `${variableName(token)} = ${withUnit(token, value)}`).join(" · ");
 
 // Lanes for `series` ({ token, points }) over `span` seconds and the time
 // axis; the context, the theme and the boxes drawn.
@@ -74,9 +74,6 @@ function labelCursor(context, theme, cursor, placed) {
     context.textAlign = "left";
 }
 
-// The x of `seconds` in the time box, and back.
-const xOf = (box, span, seconds) => box.x + ((seconds - span[0]) / ((span[1] - span[0]) || 1)) * box.width;
-const secondsAt = (box, span, x) => span[0] + ((x - box.x) / box.width) * (span[1] - span[0]);
 
 // The strip chart: every 1/rate s the picked variables' values are kept,
 // 30 s of them; drawn once a sample while it is on screen.
