@@ -170,9 +170,9 @@ namespace {
 std::string unlinkedNote(panel::u32 event) {
     const std::optional<EventInfo> info = eventInfo(event);
     const std::optional<VariableInfo> variable = info ? variableInfo(info->variable) : std::nullopt;
-    return ": no variable takes event " + hex(event) + "; --link " + hex(event) + "=" +
-           (info ? std::to_string(info->variable) : "VAR") + " stores it in variable " +
-           (info ? std::to_string(info->variable) : "VAR") + (variable ? " (" + variable->name + ")" : "");
+    const std::string token = info ? std::to_string(info->variable) : "VAR";
+    return ": no variable takes event " + hex(event) + "; --link " + hex(event) + "=" + token + " stores it in variable " +
+           token + (variable ? " (" + variable->name + ")" : "");
 }
 
 }  // namespace
