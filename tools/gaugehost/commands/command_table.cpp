@@ -66,7 +66,8 @@ const std::vector<Command>& commandTable() {
          .options = {{.name = "--layout", .takes = Takes::Text, .value = "PANEL.json",
                       .help = "the whole panel of a layout in one frame, at the layout's zoom unless --scale is given; "
                               "a gauge whose module is missing or broken is drawn as a crossed box with a warning "
-                              "line, the PNG is still written and the exit status is 1; a layout file is at most 1 MB"},
+                              "line, the PNG is still written and the exit status is 1; a layout file is at most 1 MB; "
+                              "--layout - reads it from standard input, its modules named from the working folder"},
                      flightOption, atOption, setOption, variablesOption, scaleOption, hotspotsOption, outputOption},
          .run = runRender},
         {.name = "click",

@@ -26,22 +26,22 @@ constexpr std::size_t shownFailures = 3;
 int renderPanel(const Arguments& arguments, const std::string& layoutPath) {
     if (!arguments.positional.empty()) throw HostError("render takes a module or --layout, not both");
     const Layout layout = readLayout(layoutPath);
-    if (layout.gauges.empty()) throw HostError(userPath(layoutPath) + ": the layout names no gauges");
+    if (layout.gauges.empty()) throw HostError(layoutName(layoutPath) + ": the layout names no gauges");
     const int scale = arguments.given("--scale") ? int(*arguments.integer("--scale")) : layout.zoom;
     const std::string output = outputOption(arguments);
 
     const PanelDrawing panel =
         drawPanel(layout, layoutPath, startingVariables(arguments), scale, arguments.flag("--hotspots"));
     writePng(panel.frame, output);
-    const std::string layoutName = userPath(layoutPath);
+    const std::string shownLayout = layoutName(layoutPath);
     if (!panel.withoutAreas.empty())
-        std::fprintf(stderr, "gaugehost: %s: gauge%s %s %s no mouse areas to outline\n", layoutName.c_str(),
+        std::fprintf(stderr, "gaugehost: %s: gauge%s %s %s no mouse areas to outline\n", shownLayout.c_str(),
                      panel.withoutAreas.size() == 1 ? "" : "s", someOf(panel.withoutAreas).c_str(),
                      panel.withoutAreas.size() == 1 ? "has" : "have");
     for (std::size_t i = 0; i < panel.failures.size() && i < shownFailures; ++i)
-        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", layoutName.c_str(), oneLine(panel.failures[i], 200).c_str());
+        std::fprintf(stderr, "gaugehost: warning: %s: %s\n", shownLayout.c_str(), oneLine(panel.failures[i], 200).c_str());
     if (panel.failures.size() > shownFailures)
-        std::fprintf(stderr, "gaugehost: warning: %s: and %zu more gauges not drawn\n", layoutName.c_str(),
+        std::fprintf(stderr, "gaugehost: warning: %s: and %zu more gauges not drawn\n", shownLayout.c_str(),
                      panel.failures.size() - shownFailures);
     return panel.failures.empty() ? 0 : 1;
 }

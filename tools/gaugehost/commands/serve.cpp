@@ -22,10 +22,11 @@ int runServe(const Arguments& arguments) {
     settings.timeout = *arguments.real("--timeout");
     if (auto layout = arguments.value("--layout")) {
         if (!arguments.positional.empty()) throw HostError("serve takes modules or --layout, not both");
+        if (*layout == "-") throw HostError("serve --layout takes a file, which Save writes, not standard input");
         settings.layout = readLayout(*layout);
         settings.layoutPath = *layout;
         for (const PlacedModule& gauge : settings.layout->gauges)
-            settings.modules.push_back(modulePathIn(*layout, gauge.module));
+            settings.modules.push_back(moduleNamedFrom(*layout, gauge.module));
         if (settings.modules.empty()) throw HostError(*layout + ": the layout names no gauges");
     }
     if (settings.modules.empty()) throw UsageError("no module given");

@@ -45,7 +45,7 @@ Engine::Engine(EngineSettings settings, EngineOutput output, Post post, StartChi
     started_ = Clock::now();
     // A variable both played and given by --set is held at its --set value.
     if (settings_.flight) {
-        playback_.position = settings_.flight->start();
+        playback_.seek(settings_.flight->start());
         for (const auto& [token, value] : settings_.flight->at(playback_.position)) {
             if (settings_.variables.count(token)) playback_.taken.insert(token);
             else store_.set(token, value);

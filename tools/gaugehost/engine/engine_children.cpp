@@ -164,21 +164,39 @@ void Engine::endChildren() {
     }
 }
 
+namespace {
+
+// What a log line of an event that no variable takes adds: the link that would store it.
+std::string unlinkedNote(panel::u32 event) {
+    const std::optional<EventInfo> info = eventInfo(event);
+    const std::optional<VariableInfo> variable = info ? variableInfo(info->variable) : std::nullopt;
+    const std::string token = info ? std::to_string(info->variable) : "VAR";
+    return ": no variable takes event " + hex(event) + "; --link " + hex(event) + "=" + token + " stores it in variable " +
+           token + (variable ? " (" + variable->name + ")" : "");
+}
+
+}  // namespace
+
+// An event linked to a variable sets it; a variable the flight or the feed
+// plays is then held by hand, so that the frame shown and its command keep
+// the value the click gave.
 void Engine::logCalls(int index, const std::vector<protocol::Call>& calls) {
     for (const protocol::Call& call : calls) {
-        log(index, call.text);
-        if (call.slot != SendEvent || call.args.size() < 2) continue;
-        const std::optional<panel::u32> token = store_.linked(call.args[0]);
+        const bool event = call.slot == SendEvent && call.args.size() >= 2;
+        const std::optional<panel::u32> token = event ? store_.linked(call.args[0]) : std::nullopt;
+        log(index, call.text + (event && !token ? unlinkedNote(call.args[0]) : ""));
         if (!token) continue;
         if (store_.pinned(*token)) {
             log(index, "variable " + std::to_string(*token) + " is pinned: the event leaves it at " +
                            formatValue(store_.value(*token)));
-        } else {
-            set(*token, double(call.args[1]));
-            log(index, "variable " + std::to_string(*token) + " = " + formatValue(store_.value(*token)) +
-                           " (linked to event " + hex(call.args[0]) + ")");
-            sendVariables();
+            continue;
         }
+        set(*token, double(call.args[1]));
+        const bool held = played(*token) && playback_.taken.insert(*token).second;
+        log(index, "variable " + std::to_string(*token) + " = " + formatValue(store_.value(*token)) +
+                       " (linked to event " + hex(call.args[0]) + ")" + (held ? ", now held by hand" : ""));
+        sendVariables();
+        if (held) sendPlayback();
     }
 }
 

@@ -25,12 +25,12 @@ void Engine::playback(const Request& request) {
     if (speed && (*speed < Playback::slowest || *speed > Playback::fastest))
         throw HostError("refused \"playback\": \"speed\" must lie between " + formatValue(Playback::slowest) + " and " +
                         formatValue(Playback::fastest));
-    if (position) playback_.position = std::clamp(*position, flight.start(), flight.end());
+    if (position) playback_.seek(std::clamp(*position, flight.start(), flight.end()));
     if (speed) playback_.speed = *speed;
     if (loop) playback_.loop = *loop;
     if (playing) {
         if (*playing && !playback_.playing) {
-            if (playback_.position >= flight.end()) playback_.position = flight.start();
+            if (playback_.position >= flight.end()) playback_.seek(flight.start());
             ticked_ = Clock::now();
         }
         playback_.playing = *playing;

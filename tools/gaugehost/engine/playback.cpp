@@ -4,14 +4,19 @@
 
 namespace gaugehost {
 
+void Playback::seek(double seconds) {
+    flown = seconds;
+    position = std::round(seconds * 1000) / 1000;
+}
+
 void Playback::advance(double wallSeconds, const Flight& flight) {
-    position += wallSeconds * speed;
-    if (position < flight.end()) return;
+    seek(flown + wallSeconds * speed);
+    if (flown < flight.end()) return;
     const double span = flight.end() - flight.start();
     if (loop && span > 0) {
-        position = flight.start() + std::fmod(position - flight.start(), span);
+        seek(flight.start() + std::fmod(flown - flight.start(), span));
     } else {
-        position = flight.end();
+        seek(flight.end());
         playing = false;
     }
 }

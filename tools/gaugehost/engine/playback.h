@@ -12,14 +12,18 @@
 namespace gaugehost {
 
 struct Playback {
-    double position = 0;                // seconds of the flight's own time
+    double position = 0;                // seconds of the flight's own time, to the millisecond (seek, advance)
     bool playing = false;
     double speed = 1;                   // flight seconds a wall second
     bool loop = false;
     std::set<panel::u32> taken;         // played variables the user holds by hand
+    double flown = 0;                   // the position before its rounding, so that the steps add up
 
     static constexpr double slowest = 0.25, fastest = 8;
 
+    // The position at `seconds`, to the nearest millisecond: every position
+    // a page is shown reads back from a command's `--at` as the same number.
+    void seek(double seconds);
     // Moves the position on by `wallSeconds` at the speed; past the end it
     // starts again from the start when looping, else stops at the end.
     void advance(double wallSeconds, const Flight& flight);

@@ -31,12 +31,7 @@ std::string shellWord(const std::string& text) {
 }
 
 std::string shellPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(pathOf(path), error);
-    if (error) return shellWord(path);
-    const std::filesystem::path relative = absolute.lexically_normal().lexically_relative(std::filesystem::current_path(error));
-    const bool sameDrive = !error && !relative.empty();
-    return shellWord(forwardSlashes((sameDrive ? relative : absolute.lexically_normal()).wstring()));
+    return shellWord(forwardSlashes(pathOf(path).lexically_normal().wstring()));
 }
 
 std::string hostPath(const std::string& path) {

@@ -6,9 +6,9 @@
 
 namespace gaugehost {
 
-// `path` relative to the working folder, with forward slashes, quoted for
-// sh only when it needs it: dist/dorn.gau, ../out/panel.json, 'my gauges/dorn.gau'.
-// A path on another drive stays absolute, in forward slashes.
+// `path` as the user gave it to serve, relative to serve's folder or
+// absolute, with forward slashes, quoted for sh only when it needs it:
+// dist/dorn.gau, ../out/panel.json, /work/dist/dorn.gau, 'my gauges/dorn.gau'.
 std::string shellPath(const std::string& path);
 
 // `path` absolute and normal, in the host's own form (Z:\work\dist\dorn.gau):

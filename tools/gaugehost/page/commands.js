@@ -1,16 +1,14 @@
 // The commands that draw what the page shows, for a user to paste into the
 // shell that started serve: one per gauge and one for the whole panel, each
-// with a copy button. Paths are the engine's sh words from serve's working
-// folder; values are the ones the gauges were given, which the page's own
-// controls round before sending (variables.js, flight.js), so the shortest
-// decimal that reads back as the same number draws the same frame.
+// with a copy button. Paths are the engine's sh words, as serve was given
+// them (relative to its folder, or absolute); values are the ones the
+// gauges were given (played, fed, set by hand or by a linked event), which
+// the page's own controls round before sending (variables.js, flight.js),
+// so the shortest decimal that reads back as the same number draws the
+// same frame. No command writes a file but its PNG.
 import { element } from "./dom.js";
 import { flightArguments, needsSetting } from "./flight.js";
 import { gaugeLabel, state } from "./state.js";
-
-// The panel command's layout when the page shows places the layout file
-// does not hold (or there is none): written beside serve, then drawn.
-const shownLayoutFile = "panel-shown.json";
 
 // The PNG of the gauge's picture, named after its module.
 export function pictureName(index) {
@@ -45,21 +43,30 @@ export function renderCommand(index) {
            ` -o ${shellWord(pictureName(index))}`;
 }
 
-// render --layout at 1x, as the page's panel PNG: the layout file itself
-// while the page shows its places, else the places shown written first.
+// render --layout at 1x, as the page's panel PNG: { text, note }. The
+// layout file itself while the page shows its places; else the places
+// shown, given on standard input in short lines (so that the command
+// wraps between them), with a note that says so and, with a layout file,
+// offers to save them.
 export function panelCommand(places) {
     const read = (variable) => Object.keys(variable.readers).length > 0;
     const tail = ` --scale 1${flightArguments()}${settings(read)} -o panel.png`;
     const saved = state.layout.places;
     const asSaved = state.layout.path && places.every((place, index) =>
         saved[index] && saved[index].x === place.x && saved[index].y === place.y);
-    if (asSaved) return `./gaugehost render --layout ${state.layout.path}${tail}`;
-    const gauges = state.gauges.map((gauge, index) => ({ module: unquoted(gauge.path), ...places[index] }));
-    const layout = JSON.stringify({ gauges, zoom: 1 });
-    return `printf '%s\\n' ${shellWord(layout)} > ${shownLayoutFile} && ./gaugehost render --layout ${shownLayoutFile}${tail}`;
+    if (asSaved) return { text: `./gaugehost render --layout ${state.layout.path}${tail}`, note: null };
+    // Two lines a gauge, its module and its place, so that the words stay short.
+    const gauges = state.gauges.flatMap((gauge, index) => [`{"module":${JSON.stringify(unquoted(gauge.path))},`,
+        `"x":${places[index].x},"y":${places[index].y}}${index < state.gauges.length - 1 ? "," : ""}`]);
+    const lines = ['{"gauges": [', ...gauges, "]}"].map(shellWord).join(" ");
+    const note = state.layout.path
+        ? { text: `The places shown differ from ${state.layout.file}: the command gives them on standard input.`, save: true }
+        : { text: "serve has no --layout: the command gives the places shown on standard input.", save: false };
+    return { text: `printf '%s\\n' ${lines} | ./gaugehost render --layout -${tail}`, note };
 }
 
-// The command as words that wrap only between them, and a copy button.
+// The command as words that wrap only between them, a copy button, and a
+// note under it when the command says one ({ text, save }: Save offered).
 export function commandView(className) {
     const code = element("code", { className });
     const note = element("span", { className: "copied", role: "status" });
@@ -73,14 +80,24 @@ export function commandView(className) {
             setTimeout(() => { note.textContent = ""; copy.textContent = "Copy"; }, 1500);
         },
     });
-    const view = element("div", { className: "command-line" }, code, copy, note);
+    const said = element("span");
+    const save = element("button", { textContent: "Save layout", className: "save-places",
+                                      title: "Write the places shown to the layout file, so that the command names it",
+                                      onclick: () => document.getElementById("save-layout")?.click() });
+    const told = element("p", { className: "command-note", hidden: true }, said, save);
+    const view = element("div", { className: "command-block" }, element("div", { className: "command-line" }, code, copy, note), told);
     let shown = null;
     return {
         view,
+        // A command's text, or { text, note }.
         show(command) {
-            if (command === shown) return;
-            shown = command;
-            code.replaceChildren(...command.match(shellWords).flatMap((word, at) =>
+            const { text, note: telling = null } = typeof command === "string" ? { text: command } : command;
+            told.hidden = !telling;
+            said.textContent = telling ? `${telling.text} ` : "";
+            save.hidden = !telling?.save;
+            if (text === shown) return;
+            shown = text;
+            code.replaceChildren(...text.match(shellWords).flatMap((word, at) =>
                 [at ? " " : "", element("span", { className: "word", textContent: word })]));
         },
     };

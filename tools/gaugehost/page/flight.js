@@ -21,7 +21,7 @@ export const flightTime = (seconds) => Number(seconds.toFixed(3));
 // " --flight F --at T" for the picture shown, or nothing without a flight.
 export function flightArguments() {
     const { file, path, position } = state.playback;
-    return file ? ` --flight ${path} --at ${position}` : "";
+    return file ? ` --flight ${path} --at ${flightTime(position)}` : "";
 }
 
 // Whether a render command needs --set for this variable to draw what the page shows.
@@ -92,7 +92,7 @@ export function startFlight(root, send) {
         slider.min = playback.start;
         slider.max = playback.end;
         if (!dragging) slider.value = playback.position;
-        time.textContent = `${playback.position.toFixed(2)} s of ${playback.start}–${playback.end} s`;
+        time.textContent = `${playback.position.toFixed(3)} s of ${playback.start}–${playback.end} s`;
         speed.value = String(playback.speed);
         loop.checked = playback.loop;
         file.textContent = playback.file;

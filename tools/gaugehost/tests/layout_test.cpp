@@ -137,5 +137,20 @@ TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {
     for (const auto& c : cases) EXPECT_EQ(gaugehost::modulePathIn("Z:\\panels\\panel.json", c.module), c.path);
 }
 
+// As serve shows them: from the working folder as the layout was named, or absolute as given.
+TEST(Layout, ModuleFilesAreNamedFromTheWorkingFolderAsTheLayoutIs) {
+    const struct {
+        const char *layout, *module, *named;
+    } cases[] = {
+        {"dist/panel.json", "velmira.gau", "dist/velmira.gau"},
+        {"dist\\panel.json", "../gauges/./velmira.gau", "gauges/velmira.gau"},
+        {"panel.json", "velmira.gau", "velmira.gau"},
+        {"/panels/panel.json", "velmira.gau", "/panels/velmira.gau"},
+        {"dist/panel.json", "/work/velmira.gau", "/work/velmira.gau"},
+        {"-", "dist/velmira.gau", "dist/velmira.gau"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gaugehost::moduleNamedFrom(c.layout, c.module), c.named) << c.layout << " " << c.module;
+}
+
 }  // namespace
 }  // namespace gaugehost_test

@@ -43,6 +43,26 @@ std::string sizeInWords(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+namespace {
+
+// At most `limit` + 1 bytes from `handle`, to its end; `name` and `what` for the errors.
+std::string readAll(HANDLE handle, std::size_t limit, const std::string& name, const std::string& what) {
+    std::string bytes;
+    char chunk[1 << 16];
+    DWORD count = 0;
+    bool read = true;
+    while (bytes.size() <= limit &&
+           (read = ReadFile(handle, chunk, DWORD(std::min(sizeof chunk, limit + 1 - bytes.size())), &count, nullptr)) && count)
+        bytes.append(chunk, count);
+    // A pipe's writer closing it is its end.
+    if (!read && GetLastError() == ERROR_BROKEN_PIPE) read = true;
+    if (bytes.size() > limit) throw HostError(name + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
+    if (!read) throw HostError(name + ": cannot be read");
+    return bytes;
+}
+
+}  // namespace
+
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what) {
     const std::filesystem::path name = pathOf(path);
     std::error_code error;
@@ -52,18 +72,15 @@ std::string readWholeFile(const std::string& path, std::size_t limit, const std:
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw HostError(shownPath(path) + (std::filesystem::exists(name, error) ? ": cannot be opened" : ": no such file"));
-    std::string bytes;
-    char chunk[1 << 16];
-    DWORD count = 0;
-    bool read = true;
-    while (bytes.size() <= limit &&
-           (read = ReadFile(file, chunk, DWORD(std::min(sizeof chunk, limit + 1 - bytes.size())), &count, nullptr)) && count)
-        bytes.append(chunk, count);
-    CloseHandle(file);
-    if (bytes.size() > limit)
-        throw HostError(shownPath(path) + ": larger than a " + what + " file may be (" + sizeInWords(limit) + ")");
-    if (!read) throw HostError(shownPath(path) + ": cannot be read");
-    return bytes;
+    const struct Closed {
+        HANDLE handle;
+        ~Closed() { CloseHandle(handle); }
+    } closed{file};
+    return readAll(file, limit, shownPath(path), what);
+}
+
+std::string readStandardInput(std::size_t limit, const std::string& what) {
+    return readAll(GetStdHandle(STD_INPUT_HANDLE), limit, "standard input", what);
 }
 
 }  // namespace gaugehost

@@ -20,6 +20,8 @@ std::filesystem::path pathOf(const std::string& utf8);
 // limit); reads no more than `limit` + 1 bytes whatever the file is. The
 // file stays free for others to write, replace or delete meanwhile.
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what);
+// The same for the bytes on standard input, to its end.
+std::string readStandardInput(std::size_t limit, const std::string& what);
 
 // The next line of a text file from `at`, without its end, moving `at` past
 // it; false at the end of the text. CR LF, LF and a lone CR each end a line;

@@ -169,7 +169,12 @@ Layout parseLayout(const std::string& text, const std::string& name) {
     return parser.handler().layout;
 }
 
-Layout readLayout(const std::string& path) { return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), path); }
+Layout readLayout(const std::string& path) {
+    if (path == "-") return parseLayout(readStandardInput(largestLayoutFile, "layout"), layoutName(path));
+    return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), path);
+}
+
+std::string layoutName(const std::string& path) { return path == "-" ? "standard input" : userPath(path); }
 
 std::string layoutText(const Layout& layout) {
     std::string text = "{\n  \"gauges\": [";
@@ -183,9 +188,14 @@ std::string layoutText(const Layout& layout) {
 }
 
 
-std::string modulePathIn(const std::string& layoutPath, const std::string& module) {
+std::string moduleNamedFrom(const std::string& layoutPath, const std::string& module) {
     const std::filesystem::path named = pathOf(module);
-    const std::filesystem::path path = named.has_root_directory() ? named : pathOf(layoutPath).parent_path() / named;
+    const std::filesystem::path folder = layoutPath == "-" ? std::filesystem::path() : pathOf(layoutPath).parent_path();
+    return utf8Of((named.has_root_directory() ? named : folder / named).lexically_normal().generic_wstring());
+}
+
+std::string modulePathIn(const std::string& layoutPath, const std::string& module) {
+    const std::filesystem::path path = pathOf(moduleNamedFrom(layoutPath, module));
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return utf8Of((error ? path : absolute).lexically_normal().wstring());

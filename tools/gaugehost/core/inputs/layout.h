@@ -33,17 +33,25 @@ inline constexpr int smallestZoom = 1, largestZoom = 8;
 inline constexpr std::size_t largestLayoutFile = 1u << 20;
 inline constexpr std::size_t longestModuleName = 1024;
 
-// Throws HostError naming the file and line of the first fault: JSON that
-// does not parse, an unknown key, a value of the wrong kind or out of range,
+// "-" reads the layout from standard input. Throws HostError naming the
+// file and line of the first fault: JSON that does not parse, an unknown key, a value of the wrong kind or out of range,
 // a gauge without a module, a module name holding a control byte.
 Layout readLayout(const std::string& path);
+// How a message names the layout read from `path`: "standard input" for "-".
+std::string layoutName(const std::string& path);
 Layout parseLayout(const std::string& text, const std::string& name);
 
 // The layout as the file holds it, one gauge a line; parseLayout reads it back.
 std::string layoutText(const Layout& layout);
 
-// Where a layout's module file is: `module` taken from the layout file's
-// folder unless it is absolute, as an absolute path.
+// Where a layout's module file is, named from the working folder as the
+// layout's own path is: `module` taken from the layout file's folder unless
+// it is absolute, with forward slashes (dist/velmira.gau for dist/panel.json,
+// /panels/velmira.gau for /panels/panel.json). A layout read from standard
+// input ("-") names its modules from the working folder.
+std::string moduleNamedFrom(const std::string& layoutPath, const std::string& module);
+
+// The same module file as an absolute path, in the host's own form.
 std::string modulePathIn(const std::string& layoutPath, const std::string& module);
 
 }  // namespace gaugehost

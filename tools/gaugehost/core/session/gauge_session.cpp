@@ -81,9 +81,10 @@ void GaugeSession::click(const MouseArea& area, panel::Point point, panel::u32 f
 std::vector<ServiceCall> GaugeSession::probe(const MouseArea& area) {
     if (!area.rect->handler || !module_->executable(reinterpret_cast<const void*>(area.rect->handler))) return {};
     const std::size_t before = services_.calls.size();
-    const panel::Point middle{int(area.box.x + std::int64_t(area.box.width) / 2),
-                              int(area.box.y + std::int64_t(area.box.height) / 2)};
-    click(area, middle, area.rect->flags);
+    panel::Point middle{int(area.box.x + std::int64_t(area.box.width) / 2),
+                        int(area.box.y + std::int64_t(area.box.height) / 2)};
+    guarded("handler of mouse area " + std::to_string(area.entry) + " (probe)", area.rect->handler, &middle,
+            area.rect->flags);
     std::vector<ServiceCall> asked(services_.calls.begin() + std::ptrdiff_t(before), services_.calls.end());
     services_.calls.resize(before);
     return asked;

@@ -63,7 +63,9 @@ public:
     void click(const MouseArea& area, panel::Point point, panel::u32 flags);
     // What the area's handler asks of the host when its box is clicked in
     // the middle with the area's own flags (nothing for a handler outside
-    // the module's code); the calls are not kept in services().calls.
+    // the module's code); the calls are not kept in services().calls. The
+    // call is timed, and blamed, as "handler of mouse area N (probe)", apart
+    // from the clicks.
     std::vector<ServiceCall> probe(const MouseArea& area);
 
     // Stores each moving axis's variable (services().variables) in its binding

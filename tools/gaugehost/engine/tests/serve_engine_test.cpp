@@ -289,7 +289,7 @@ TEST(ServeEngine, AReloadWaitsForTheOldChildsEndWithoutBlockingThenStartsAFreshO
     ASSERT_EQ(harness.children.size(), 2u);
     // The old child's onKill is logged before the new child starts.
     const std::vector<std::string> log = harness.logTexts();
-    const auto onKill = std::find(log.begin(), log.end(), "sendEvent 65698");
+    const auto onKill = std::find_if(log.begin(), log.end(), [](const std::string& text) { return text.starts_with("sendEvent 65698"); });
     EXPECT_LT(onKill, std::find(onKill, log.end(), "start " + module));
     harness.say(0, ready(99, 99));     // the old child's, too late: not heard
     harness.say(1, ready());
@@ -350,6 +350,32 @@ TEST(ServeEngine, AnEventLinkedToAVariableSetsItUnlessItIsPinned) {
     EXPECT_EQ(harness.of("links").back().at("links"), json::array());
     harness.request({{"do", "link"}, {"event", 7}, {"token", 61}});
     EXPECT_EQ(harness.of("links").back().at("links"), (json::array{json::object{{"event", 7}, {"token", 61}}}));
+}
+
+TEST(ServeEngine, ALinkedEventHoldsAPlayedVariableByHandAndAnUnlinkedOneNamesTheLinkThatWouldStoreIt) {
+    Modules modules;
+    gaugehost::EngineSettings settings = settingsFor({modules.write("fake.gau", "MZ")});
+    settings.flight = gaugehost::Flight::parse("time,329\n0,5459\n10,0\n", "f.csv");
+    settings.flightPath = "f.csv";
+    settings.links = {{0x100A2, 329}};
+    Harness harness(std::move(settings));
+    harness.say(0, ready());
+    const auto click = [&](panel::u32 event, panel::u32 value) {
+        harness.say(0, {{"is", "clicked"}, {"x", 1}, {"y", 2}, {"area", 0}, {"calls", json::array{sendEventCall(event, value)}},
+                        {"areas", json::array()}});
+    };
+    click(0x100A2, 13649);
+    EXPECT_TRUE(harness.logged("variable 329 = 13649 (linked to event 0x100A2), now held by hand"));
+    EXPECT_EQ(harness.of("playback").back().at("taken"), json::array{329});
+    harness.request({{"do", "playback"}, {"position", 5}});
+    EXPECT_EQ(harness.value(329), 13649) << "the flight plays on around it";
+
+    harness.request({{"do", "unlink"}, {"event", 0x100A2}});
+    click(0x100A2, 0);
+    click(0x1234, 7);
+    EXPECT_TRUE(harness.logged("sendEvent 65698: no variable takes event 0x100A2; --link 0x100A2=329 stores it in variable 329 (flap handle)"));
+    EXPECT_TRUE(harness.logged("sendEvent 4660: no variable takes event 0x1234; --link 0x1234=VAR stores it in variable VAR"));
+    EXPECT_EQ(harness.value(329), 13649);
 }
 
 TEST(ServeEngine, PlaybackGivesTheFlightsValuesAtItsPositionAndTakenVariablesStayByHand) {

@@ -28,7 +28,7 @@ try {
             slider.value = 61.5;
             slider.dispatchEvent(new Event("input"));
         });
-        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("61.50 s"));
+        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("61.500 s"));
         // The frames at the new position: every canvas drawn since the move.
         await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
         await page.screenshot({ path: path.join(folder, name) });

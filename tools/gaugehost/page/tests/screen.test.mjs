@@ -241,7 +241,7 @@ describe("the page on a layout with a flight", () => {
             slider.value = 61.5;
             slider.dispatchEvent(new Event("input"));
         });
-        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("61.50 s"));
+        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("61.500 s"));
         const output = path.join(scratch, "panel.png");
         const run = await runGaugehost(["render", "--layout", layout, "--flight", flight, "--at", "61.5", "--scale", "1", "-o", output]);
         assert.equal(run.code, 0, run.stderr);

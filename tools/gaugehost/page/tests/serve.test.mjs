@@ -181,7 +181,9 @@ describe("gaugehost serve", () => {
         let mark = messages.count;
         await canvas.click({ offset: { x: 20 * 4 + 2, y: 100 * 4 + 2 } });
         await logged("click (20, 100) in mouse area 4, flags 0x20000000 (click)", mark, flaps);
-        await logged("sendEvent 0x100A2 8189", mark, flaps);
+        // Without a link, the line says so, and which link would move the handle.
+        await logged("sendEvent 0x100A2 8189: no variable takes event 0x100A2; --link 0x100A2=329 stores it in variable 329 (flap handle)",
+                     mark, flaps);
         assert.equal(await handleTop(), 11, "without a link the handle stays");
 
         mark = messages.count;

@@ -5,7 +5,7 @@
 // a mouse area is named in words at the cursor.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFile, mkdir, mkdtemp, readFile, symlink, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, mkdtemp, readdir, readFile, symlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -47,6 +47,10 @@ const slide = (page, token, value) => page.$eval(`.variable[data-token="${token}
     slider.dispatchEvent(new Event("input"));
 }, value);
 
+// The words of a command's note that show, or null when it is hidden.
+const noteText = (note) => note.hidden ? null
+    : [...note.childNodes].filter((part) => !part.hidden).map((part) => part.textContent).join("").trim();
+
 // The sh word's text: its quotes gone.
 const unquoted = (word) => word.startsWith("'") ? word.slice(1, -1).replaceAll(`'\\''`, "'") : word;
 
@@ -59,8 +63,9 @@ describe("commands that paste", () => {
                 const folder = await runFolder("modules");
                 await mkdir(path.join(folder, "my gauges"));
                 await copyFile(path.join(projectRoot, distModule("velmira.gau")), path.join(folder, "my gauges", "velmira.gau"));
-                const modules = ["my gauges/velmira.gau",
-                                 ...names.slice(1).map((name) => path.relative(folder, path.join(projectRoot, distModule(`${name}.gau`))))];
+                // tornsey by its absolute path, the rest relative to serve's folder.
+                const modules = ["my gauges/velmira.gau", path.join(projectRoot, distModule("tornsey.gau")),
+                                 ...names.slice(2).map((name) => path.relative(folder, path.join(projectRoot, distModule(`${name}.gau`))))];
                 return { folder, serve: await startServe([...modules, "--link", "0x100A2=329"], { cwd: folder }) };
             },
             async act(page) {
@@ -70,8 +75,10 @@ describe("commands that paste", () => {
                 await page.waitForFunction(() => document.querySelector('figure.view[data-gauge="2"] .command').textContent.includes("--set 329=8189"));
             },
             commands: [[0, /^\.\/gaugehost render 'my gauges\/velmira\.gau' --set 61=700 -o velmira\.png$/],
-                       [1, /^\.\/gaugehost render \.\.\/\S*dist\/tornsey\.gau --set 73=1234 -o tornsey\.png$/],
-                       ["panel", /^printf '%s\\n' '\{"gauges":\[\{"module":"my gauges\/velmira\.gau".*' > panel-shown\.json && \.\/gaugehost render --layout panel-shown\.json --scale 1 /]],
+                       [1, /^\.\/gaugehost render \/\S*dist\/tornsey\.gau --set 73=1234 -o tornsey\.png$/],
+                       [2, /^\.\/gaugehost render \.\.\/\S*dist\/VE3q3\.MORLA\.gau --set 329=8189 -o VE3q3\.MORLA\.png$/],
+                       ["panel", /^printf '%s\\n' '\{"gauges": \[' '\{"module":"my gauges\/velmira\.gau",' '"x":0,"y":0\},' '\{"module":"\/\S*dist\/tornsey\.gau",' '"x":\d+,"y":0\},' .* '\]\}' \| \.\/gaugehost render --layout - --scale 1 \S/]],
+            note: /^serve has no --layout: the command gives the places shown on standard input\.$/,
         },
         {
             name: "a layout with a flight paused on the page, the flight in a folder with a space",
@@ -95,10 +102,48 @@ describe("commands that paste", () => {
             },
             commands: [[0, /^\.\/gaugehost render \.\.\/\S*dist\/velmira\.gau --flight 'flights\/take off\.csv' --at 61\.5 -o velmira\.png$/],
                        ["panel", /^\.\/gaugehost render --layout panel\.json --scale 1 --flight 'flights\/take off\.csv' --at 61\.5 -o panel\.png$/]],
+            note: null,
+        },
+        {
+            name: "a layout with a flight played, then paused, and a flap box clicked with the flap event linked",
+            viewport: { width: 1600, height: 1000 },
+            async start() {
+                const folder = await runFolder("linked");
+                await mkdir(path.join(folder, "panel"));
+                for (const name of names) await copyFile(path.join(projectRoot, distModule(`${name}.gau`)), path.join(folder, "panel", `${name}.gau`));
+                const gauges = names.map((name, index) => ({ module: `${name}.gau`, x: [0, 30, 70, 0, 290][index], y: [0, 0, 0, 190, 0][index] }));
+                await writeFile(path.join(folder, "panel", "panel.json"), JSON.stringify({ gauges, zoom: 2 }));
+                await copyFile(path.join(projectRoot, "examples", "takeoff.csv"), path.join(folder, "takeoff.csv"));
+                return { folder, serve: await startServe(["--layout", "panel/panel.json", "--flight", "takeoff.csv", "--link", "0x100A2=329"],
+                                                         { cwd: folder }) };
+            },
+            async act(page) {
+                // While it plays, each position named is a whole millisecond.
+                const at = () => page.$eval(".panel-command", (code) => / --at (\S+) /.exec(code.textContent)[1]);
+                await page.click("#flight-play");
+                const seen = new Set();
+                while (seen.size < 5) {
+                    const shown = await at();
+                    if (!seen.has(shown)) seen.add(shown);
+                    await page.waitForFunction((shown) => !document.querySelector(".panel-command").textContent.includes(` --at ${shown} `),
+                                               {}, shown);
+                }
+                for (const shown of seen) assert.match(shown, /^\d+(\.\d{1,3})?$/);
+                await page.click("#flight-play");
+                await page.waitForFunction(() => document.getElementById("flight-play").textContent === "Play");
+                // The 35A box: its event, linked to 329, holds the handle by hand though the flight plays 329.
+                await clickGauge(page, flaps, 20, 150);
+                await page.waitForFunction(() => document.querySelector(".panel-command").textContent.includes(" --set 329=13649 ") &&
+                    document.querySelector('figure.view[data-gauge="2"] .command').textContent.includes(" --set 329=13649 "));
+            },
+            commands: [[2, /^\.\/gaugehost render panel\/VE3q3\.MORLA\.gau --flight takeoff\.csv --at \d+(\.\d{1,3})? --set 329=13649 -o VE3q3\.MORLA\.png$/],
+                       ["panel", /^\.\/gaugehost render --layout panel\/panel\.json --scale 1 --flight takeoff\.csv --at \S+ --set 329=13649 -o panel\.png$/]],
+            note: null,
+            movable: true,
         },
     ];
 
-    for (const { name, viewport, start, act, commands } of cases) {
+    for (const { name, viewport, start, act, commands, note, movable = false } of cases) {
         describe(name, () => {
             let folder, serve, browser, page, download;
             before(async () => {
@@ -119,8 +164,15 @@ describe("commands that paste", () => {
             const shown = (which) => page.$eval(which === "panel" ? ".panel-command" : `figure.view[data-gauge="${which}"] .command`,
                                                 (code) => code.textContent);
 
-            test("the commands name the paths and values as pasted", async () => {
+            test("the commands name the paths and values as pasted, and Activity the modules as they do", async () => {
                 for (const [which, pattern] of commands) assert.match(await shown(which), pattern);
+                const told = await page.$eval(".panel-command-view .command-note", noteText);
+                if (note) assert.match(told, note); else assert.equal(told, null);
+                const started = await page.$$eval("#log li .text", (items) => items.map((item) => item.textContent).filter((text) => text.startsWith("start ")));
+                for (let gauge = 0; gauge < names.length; ++gauge) {
+                    const module = unquoted((await shown(gauge)).match(/(?:'[^']*'|[^\s'])+/g)[2]);
+                    assert.ok(started.includes(`start ${module}`), `start ${module} in ${started}`);
+                }
                 // Each word on one line, however narrow the pane; the panel's command opened.
                 await page.click(".panel-command-view summary");
                 const broken = await page.$$eval(".command-line .word", (words) =>
@@ -128,12 +180,14 @@ describe("commands that paste", () => {
                 assert.deepEqual(broken, []);
             });
 
+            // The command run by sh in serve's folder: the PNG it wrote.
+            const drawn = async (command) => {
+                const run = await inShell(command, folder);
+                assert.equal(run.code, 0, `${command}: ${run.errors}`);
+                return readFile(path.join(folder, unquoted(command.split(" ").at(-1))));
+            };
+
             test("each command, run by sh in serve's folder, draws the page's PNG", async () => {
-                const drawn = async (command) => {
-                    const run = await inShell(command, folder);
-                    assert.equal(run.code, 0, `${command}: ${run.errors}`);
-                    return readFile(path.join(folder, unquoted(command.split(" ").at(-1))));
-                };
                 for (let gauge = 0; gauge < names.length; ++gauge) {
                     await showGauge(page, gauge);
                     const command = await shown(gauge);
@@ -145,6 +199,10 @@ describe("commands that paste", () => {
                 const command = await shown("panel");
                 const panel = await drawn(command);
                 assert.equal(await differingPixels(page, panel, { png: (await download("#panel-png")).png }), 0, command);
+                // The commands wrote their PNGs into serve's folder, and nothing else.
+                const written = (await readdir(folder)).filter((name) => !["gaugehost", "my gauges", "flights", "panel", "panel.json",
+                                                                              "takeoff.csv"].includes(name));
+                assert.deepEqual(written.sort(), [...names.map((name) => `${name}.png`), "panel.png"].sort());
 
                 if (!command.startsWith("printf")) return;
                 // Without a layout file the page downloads one: it renders from another folder as the panel does.
@@ -157,6 +215,22 @@ describe("commands that paste", () => {
                 assert.equal(run.code, 0, run.errors);
                 assert.equal(run.errors, "");
                 assert.equal(await differingPixels(page, panel, { png: await readFile(path.join(elsewhere, "out.png")) }), 0);
+            });
+
+            test("places moved from the layout's are said so, given on standard input, and saved on offer", { skip: !movable }, async () => {
+                await showGauge(page, 3);
+                await page.$eval('figure.view[data-gauge="3"] .place-x', (input) => {
+                    input.value = "20";
+                    input.dispatchEvent(new Event("change"));
+                });
+                await page.waitForFunction(() => document.querySelector(".panel-command").textContent.includes(" --layout - "));
+                assert.equal(await page.$eval(".panel-command-view .command-note", noteText),
+                             "The places shown differ from panel/panel.json: the command gives them on standard input. Save layout");
+                const command = await shown("panel");
+                assert.equal(await differingPixels(page, await drawn(command), { png: (await download("#panel-png")).png }), 0, command);
+                await page.click(".panel-command-view .save-places");
+                await page.waitForFunction(() => document.querySelector(".panel-command").textContent.startsWith("./gaugehost render --layout panel/panel.json "));
+                assert.equal(await page.$eval(".panel-command-view .command-note", (said) => said.hidden), true);
             });
         });
     }
