@@ -202,7 +202,7 @@ describe("the board on a layout with a flight", () => {
             await playing("Play");
         }
         await page.evaluate(() => { const slider = document.getElementById("flight-time"); slider.value = 10; slider.dispatchEvent(new Event("input")); });
-        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("10.00 s"));
+        await page.waitForFunction(() => document.getElementById("flight-position").textContent.startsWith("10.000 s"));
         const position = () => page.evaluate(() => Number(document.getElementById("flight-time").value));
         const steps = [["ArrowRight", false, 10 + 1 / 30], ["ArrowLeft", false, 10], ["ArrowRight", true, 11], ["ArrowLeft", true, 10]];
         await page.focus("#flight-time");

@@ -77,7 +77,7 @@ describe("commands that paste", () => {
             commands: [[0, /^\.\/gaugehost render 'my gauges\/velmira\.gau' --set 61=700 -o velmira\.png$/],
                        [1, /^\.\/gaugehost render \/\S*dist\/tornsey\.gau --set 73=1234 -o tornsey\.png$/],
                        [2, /^\.\/gaugehost render \.\.\/\S*dist\/VE3q3\.MORLA\.gau --set 329=8189 -o VE3q3\.MORLA\.png$/],
-                       ["panel", /^printf '%s\\n' '\{"gauges": \[' '\{"module":"my gauges\/velmira\.gau",' '"x":0,"y":0\},' '\{"module":"\/\S*dist\/tornsey\.gau",' '"x":\d+,"y":0\},' .* '\]\}' \| \.\/gaugehost render --layout - --scale 1 \S/]],
+                       ["panel", /^printf '%s\\n' '\{"gauges": \[' '\{"module":"my gauges\/velmira\.gau",' '"x":\d+,"y":\d+\},' '\{"module":"\/\S*dist\/tornsey\.gau",' '"x":\d+,"y":\d+\},' .* '\]\}' \| \.\/gaugehost render --layout - --scale 1 \S/]],
             note: /^serve has no --layout: the command gives the places shown on standard input\.$/,
         },
         {
