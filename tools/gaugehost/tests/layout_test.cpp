@@ -55,8 +55,10 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
          "p.json:2: \"module\" \"velmira.gau\\x00.txt\" holds a control byte"},
         {"{\"gauges\": [{\"module\": \"a\\u001B[2J.gau\"}]}", "p.json:1: \"module\" \"a\\x1B[2J.gau\" holds a control byte"},
         {"{\"gauges\": [{\"module\": \"" + std::string(2000, 'm') + "\"}]}",
-         "p.json:1: \"module\" \"" + std::string(40, 'm') + "…\" is longer than a file name may be (1024 bytes)"},
-        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}", "p.json:1: unknown key \"" + std::string(40, 'k') + "…\" ("},
+         "p.json:1: \"module\" \"" + std::string(30, 'm') + "…" + std::string(31, 'm') +
+             "\" is longer than a file name may be (1024 bytes)"},
+        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}",
+         "p.json:1: unknown key \"" + std::string(30, 'k') + "…" + std::string(31, 'k') + "\" ("},
         {"{\"gauges\": [{\"module\": \"\xC3\"}]}", "p.json:1: not JSON"},
         {"{\"gauges\": [\n {\"module\": 5}]}", "p.json:2: \"module\" is a file name in quotes"},
         {"{\"gauges\": [\n {\"module\": \"\"}]}", "p.json:2: \"module\" is empty"},
@@ -78,8 +80,7 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
 }
 
 // A layout names its modules in UTF-8, and they are found by that name
-// whatever the system's code page; a file that never ends is refused at the
-// layout's size limit.
+// whatever the system's code page; a device is refused before it is read.
 TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     const std::string folder = scratchFolder() + "\\p\xC3\xA4nel", layout = folder + "\\\xC3\xBC.json";
     const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
@@ -97,7 +98,7 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
         gaugehost::readLayout("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a layout file may be (1 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: is a device, not a file");
     }
 }
 

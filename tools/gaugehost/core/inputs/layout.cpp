@@ -169,7 +169,7 @@ Layout parseLayout(const std::string& text, const std::string& name) {
     return parser.handler().layout;
 }
 
-Layout readLayout(const std::string& path) { return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), path); }
+Layout readLayout(const std::string& path) { return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), shownPath(path)); }
 
 std::string layoutText(const Layout& layout) {
     std::string text = "{\n  \"gauges\": [";

@@ -71,9 +71,11 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
         std::string failure;
         const std::string path = modulePathIn(layoutPath, layout.gauges[i].module);
         gauges.push_back(drawGauge(path, variables, hotspots, failure));
-        // The module named as the layout names it, not as the host resolved it.
-        for (std::size_t at; !path.empty() && (at = failure.find(path)) != std::string::npos;)
-            failure.replace(at, path.size(), layout.gauges[i].module);
+        // The module named as the layout names it, not as the host resolved it
+        // (which may be the same text: an absolute path is taken as it is).
+        const std::string& named = layout.gauges[i].module;
+        for (std::size_t at = 0; !path.empty() && (at = failure.find(path, at)) != std::string::npos; at += named.size())
+            failure.replace(at, path.size(), named);
         if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
             drawing.withoutAreas.push_back(std::to_string(i));
