@@ -2,6 +2,8 @@
 // outside the rows, and files refused with their row and column.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/host_error.h"
 #include "core/inputs/flight.h"
 
@@ -88,6 +90,21 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+// Every finite value is taken, so that whatever a recording holds plays:
+// between keys whose difference or span passes the largest double the
+// value still moves linearly, and each key is met exactly.
+TEST(Flight, EveryFiniteValuePlaysTheExtremesIncluded) {
+    const double largest = std::numeric_limits<double>::max();
+    const Flight flight = Flight::parse("time,61,73\n"
+                                        "-1e308,1.7976931348623157e+308,5e-324\n"
+                                        "1e308,-1.7976931348623157e+308,-0\n",
+                                        "f.csv");
+    EXPECT_EQ(flight.at(-1e308), (std::map<panel::u32, double>{{61, largest}, {73, 5e-324}}));
+    EXPECT_EQ(flight.at(1e308), (std::map<panel::u32, double>{{61, -largest}, {73, 0}}));
+    EXPECT_EQ(flight.at(0).at(61), 0);
+    EXPECT_DOUBLE_EQ(flight.at(5e307).at(61), -largest / 2);
 }
 
 // Whatever a file holds, a message quotes a little of its start and end;

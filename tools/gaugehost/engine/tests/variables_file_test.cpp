@@ -56,7 +56,15 @@ TEST(VariablesFile, NamesTheLineItCannotRead) {
         gaugehost::loadVariables("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a variables file may be (1 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: is a device, not a file");
+    }
+    const std::string large = scratchFolder() + "\\large.txt";
+    writeFile(large, std::string((1 << 20) + 1, ' '));
+    try {
+        gaugehost::loadVariables(large);
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_EQ(std::string(error.what()), large + ": larger than a variables file may be (1 MB)");
     }
 }
 
