@@ -54,6 +54,8 @@ protected:
                       ", \"y\": " + std::to_string(i / 6 * 700) + "}";
         writeFile(folder + "\\thirty.json", thirty + "]}\n");
     }
+    // Writable again, so that the scratch folder goes with the test program.
+    static void TearDownTestSuite() { SetFileAttributesA((folder + "\\read-only.json").c_str(), FILE_ATTRIBUTE_NORMAL); }
     static std::string folder;
 };
 std::string BadInput::folder;

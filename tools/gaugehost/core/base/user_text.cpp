@@ -120,6 +120,12 @@ std::string oneLine(std::string_view message, std::size_t budget) {
     return escapes(message, budget, true, false);
 }
 
+std::string replacedEach(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::string someOf(const std::vector<std::string>& items, std::size_t shown) {
     std::string text;
     for (std::size_t i = 0; i < items.size() && i < shown; ++i) text += (i ? ", " : "") + items[i];

@@ -40,6 +40,11 @@ bool isUtf8(std::string_view text);
 // that are not UTF-8 escaped, and shortened in its middle to `budget` bytes.
 std::string oneLine(std::string_view message, std::size_t budget = 1000);
 
+// The text with each `from` in it made `to`, read on past each one made,
+// so that a `to` holding `from` is no loop: a path a message names as the
+// user named it.
+std::string replacedEach(std::string text, std::string_view from, std::string_view to);
+
 // At most `shown` items joined with ", ", then "and N more" for the rest:
 // "a, b, c and 2997 more".
 std::string someOf(const std::vector<std::string>& items, std::size_t shown = 3);
