@@ -136,7 +136,7 @@ struct Row {
 };
 
 void printText(const std::string& path, long long calls, const std::vector<Row>& rows, double framesPerSecond) {
-    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", oneLine(path).c_str(), calls,
+    std::printf("bench %s: %lld calls a run, best of %d; services answer at once\n", shownPath(path).c_str(), calls,
                 benchRuns);
     std::printf("  %-50s %13s %13s %6s %9s %6s\n", "call", "per call (ns)", "baseline (ns)", "ratio", "services", "own");
     bool belowOne = false;

@@ -104,7 +104,7 @@ void printText(const std::vector<ModuleReport>& reports) {
         total.notes += counts.notes;
         clean += !counts.faults;
         for (const Finding& finding : report.findings)
-            std::printf("%s\n", oneLine(report.path + ": " + (severityOf(finding) == Severity::Note ? "note: " : "") +
+            std::printf("%s\n", oneLine(shownPath(report.path) + ": " + (severityOf(finding) == Severity::Note ? "note: " : "") +
                                         finding.message + " [" + ruleName(finding.check) + "]")
                                     .c_str());
     }

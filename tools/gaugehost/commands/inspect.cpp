@@ -262,7 +262,7 @@ int runInspect(const Arguments& arguments) {
     const Linkage& linkage = *module.linkage();
     const GaugeHeader& gauge = session.gauge();
 
-    std::printf("module %s\n", oneLine(module.path()).c_str());
+    std::printf("module %s\n", shownPath(module.path()).c_str());
     std::printf("Linkage at %s: moduleId %s  onModuleInit %s  onModuleDeinit %s", module.describe(&linkage).c_str(),
                 hex(linkage.moduleId).c_str(), module.describe(reinterpret_cast<const void*>(linkage.onModuleInit)).c_str(),
                 module.describe(reinterpret_cast<const void*>(linkage.onModuleDeinit)).c_str());

@@ -8,6 +8,7 @@
 
 #include "command_table.h"
 #include "core/base/host_error.h"
+#include "core/base/user_file.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 #include "core/inputs/flight.h"
@@ -48,6 +49,8 @@ std::string outputOption(const Arguments& arguments) {
     const auto path = arguments.value("-o");
     if (!path || path->empty()) throw HostError("-o FILE.png is required");
     if (*path == "-") return *path;
+    // Refused before the work of drawing: a device's name can take any extension.
+    refuseDevice(*path);
     const DWORD attributes = GetFileAttributesW(wideOf(*path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw HostError(userPath(*path) + " is a folder; give a file name ending in .png");

@@ -27,7 +27,7 @@ int runServe(const Arguments& arguments) {
         settings.layoutPath = *layout;
         for (const PlacedModule& gauge : settings.layout->gauges)
             settings.modules.push_back(moduleNamedFrom(*layout, gauge.module));
-        if (settings.modules.empty()) throw HostError(*layout + ": the layout names no gauges");
+        if (settings.modules.empty()) throw HostError(shownPath(*layout) + ": the layout names no gauges");
     }
     if (settings.modules.empty()) throw UsageError("no module given");
     if (auto flight = arguments.value("--flight")) {
@@ -45,6 +45,7 @@ int runServe(const Arguments& arguments) {
         settings.links[parseWord(link.substr(0, equals), "--link EVENT")] = parseWord(link.substr(equals + 1), "--link VAR");
     }
     if (auto report = arguments.value("--report-on-exit")) {
+        if (report->empty()) throw HostError("--report-on-exit needs a file name");
         // Refused now rather than at the end of the run; an existing file keeps its content until then.
         checkReplaceable(*report, "--report-on-exit");
         settings.reportOnExit = *report;

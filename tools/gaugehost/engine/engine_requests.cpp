@@ -58,6 +58,7 @@ int Engine::gaugeIndex(const Request& request) const {
 void Engine::setValue(const Request& request) {
     const panel::u32 token = request.word("token");
     const double value = request.real("value");
+    if (token == 0) throw HostError("refused \"set\": token 0 names no variable");
     store_.admit(token, request.kind());
     // Setting a played variable by hand takes it over from the flight.
     if (played(token) && playback_.taken.insert(token).second) sendPlayback();

@@ -5,11 +5,9 @@
 #include "feed.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "core/base/host_error.h"
-#include "core/inputs/arguments.h"
+#include "core/inputs/decimal_reading.h"
 
 namespace gaugehost {
 
@@ -21,16 +19,13 @@ constexpr DWORD receiveWaitMs = 100;
 constexpr int receiveBufferBytes = 1 << 20;
 
 // The field as a number, or why it is not one: a number too large or not a
-// number at all (inf, nan, 1e999) is not finite; anything else is garbled.
+// number at all (inf, nan, 1e999) is not finite; anything else, blanks,
+// hex and numbers of too many digits included, is garbled.
 std::optional<FeedDrop> parseField(const std::string& field, double& value) {
-    try {
-        value = parseReal(field, "field");
-        return std::nullopt;
-    } catch (const HostError&) {
-        char* end = nullptr;
-        std::strtod(field.c_str(), &end);
-        const bool number = !field.empty() && end == field.c_str() + field.size();
-        return number ? FeedDrop::NotFinite : FeedDrop::Garbled;
+    switch (readDecimal(field, value)) {
+        case DecimalReading::Number: return std::nullopt;
+        case DecimalReading::NotFinite: return FeedDrop::NotFinite;
+        default: return FeedDrop::Garbled;
     }
 }
 
@@ -49,9 +44,6 @@ std::optional<FeedDrop> parseFeedLine(std::string_view packet, const FeedProtoco
         start = end + 1;
     }
     if (fields.size() != protocol.tokens.size() + 1) return FeedDrop::Columns;
-    // Blanks around a field are the sender's: strtod would take leading ones only.
-    for (const std::string& field : fields)
-        if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return FeedDrop::Garbled;
     std::vector<double> values(fields.size());
     bool notFinite = false;
     for (std::size_t i = 0; i < fields.size(); ++i)

@@ -1,6 +1,7 @@
 #include "gauge_run.h"
 
 #include "core/base/host_error.h"
+#include "core/base/user_text.h"
 #include "shell_word.h"
 
 namespace gaugehost {
@@ -159,10 +160,7 @@ json::object GaugeRun::record() const {
 
 // The child names the private copy it loaded; the page and the log name the module's own file.
 std::string GaugeRun::originalPaths(std::string text) const {
-    if (copy_.path.empty()) return text;
-    for (std::size_t at; (at = text.find(copy_.path)) != std::string::npos;)
-        text.replace(at, copy_.path.size(), module_);
-    return text;
+    return replacedEach(std::move(text), copy_.path, module_);
 }
 
 }  // namespace gaugehost

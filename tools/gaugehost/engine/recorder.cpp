@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/base/host_error.h"
+#include "core/base/user_file.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 
@@ -23,13 +24,8 @@ std::string exact(double value) {
 
 Recorder::Recorder(const std::string& path, std::vector<panel::u32> columns, std::size_t largest)
     : path_(path), columns_(std::move(columns)), largest_(largest) {
-    // CREATE_NEW: the name must be free, so nothing planted there is followed.
-    file_ = CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
-        throw HostError("--record " + userPath(path) +
-                        (GetLastError() == ERROR_FILE_EXISTS ? ": exists already (a recording is never written over)"
-                                                             : ": cannot be created"));
+    // A new file only: nothing planted at the name is followed, and a recording is never written over.
+    file_ = openUserFile(path, Opening::New, "recording", "--record " + userPath(path));
     std::string header = "time";
     for (panel::u32 token : columns_) header += "," + std::to_string(token);
     add(header + "\n");

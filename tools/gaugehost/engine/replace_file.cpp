@@ -4,27 +4,16 @@
 #include <bcrypt.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/base/host_error.h"
+#include "core/base/user_file.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 
 namespace gaugehost {
 
 namespace {
-
-// The Windows message for `code`, on one line.
-std::string systemMessage(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "error " + hex(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
 
 // ".NAME.0123456789abcdef.saving" beside the file: 64 random bits.
 std::wstring temporaryName(const std::filesystem::path& path) {
@@ -36,13 +25,43 @@ std::wstring temporaryName(const std::filesystem::path& path) {
     return (path.parent_path() / (L"." + path.filename().wstring() + L"." + suffix + L".saving")).wstring();
 }
 
+// The permissions of `target`, to give the file that replaces it: its
+// access list without the right to run it (under Wine the list tells no
+// mode's execute bits, and a layout or report is no program). Empty when
+// `target` does not exist yet.
+std::vector<char> permissionsOf(const std::filesystem::path& target) {
+    constexpr SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityW(target.c_str(), parts, nullptr, 0, &size);
+    std::vector<char> descriptor(size);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    if (!size || !GetFileSecurityW(target.c_str(), parts, descriptor.data(), size, &size) ||
+        !GetSecurityDescriptorDacl(descriptor.data(), &present, &list, &defaulted))
+        return {};
+    for (DWORD i = 0; present && list && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(list, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask &= ~DWORD(FILE_EXECUTE);
+    }
+    return descriptor;
+}
+
 // A new file of a random name beside `target`, created only if nothing of
-// that name exists yet.
-HANDLE createBeside(const std::filesystem::path& target, const std::wstring& temporary, const std::string& named) {
+// that name exists yet, with the permissions `target` has. A target that
+// is a device, a folder or read-only is refused.
+HANDLE createBeside(const std::filesystem::path& target, const std::wstring& temporary, const std::string& path,
+                    const std::string& named) {
+    refuseDevice(path, named);
     std::error_code error;
     if (std::filesystem::is_directory(target, error)) throw HostError(named + ": a folder, not a file");
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw HostError(named + ": read-only; it is left as it is");
+    std::vector<char> permissions = permissionsOf(target);
+    SECURITY_ATTRIBUTES security{sizeof security, permissions.data(), FALSE};
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, permissions.empty() ? nullptr : &security,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw HostError(named + ": cannot be written: " + systemMessage(GetLastError()));
     return file;
@@ -53,7 +72,7 @@ HANDLE createBeside(const std::filesystem::path& target, const std::wstring& tem
 void checkReplaceable(const std::string& path, const std::string& what) {
     const std::filesystem::path target = pathOf(path);
     const std::wstring temporary = temporaryName(target);
-    CloseHandle(createBeside(target, temporary, what + " " + userText(path)));
+    CloseHandle(createBeside(target, temporary, path, what + " " + userText(path)));
     DeleteFileW(temporary.c_str());
 }
 
@@ -61,7 +80,7 @@ void replaceFile(const std::string& path, const std::string& text, const std::st
     const std::string named = what + " " + userText(path);
     const std::filesystem::path target = pathOf(path);
     const std::wstring temporary = temporaryName(target);
-    const HANDLE file = createBeside(target, temporary, named);
+    const HANDLE file = createBeside(target, temporary, path, named);
     DWORD written = 0;
     const bool whole = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
                        FlushFileBuffers(file);

@@ -37,6 +37,13 @@ protected:
         writeFile(folder + "\\sixty_four.gau", sixtyFourBitDll());
         writeFile(folder + "\\bad.csv", "time,61\n0,100\n1,abc\n");
         writeFile(folder + "\\bad.json", "{\"gauges\": [],\n \"zom\": 2}\n");
+        // A cell of a million significant digits, within a flight's size.
+        writeFile(folder + "\\long.csv", "time,73\n1,0." + std::string(1000000, '1') + "\n");
+        // A real file whose name a device takes in every folder, whatever its extension.
+        CreateDirectoryA((folder + "\\devices").c_str(), nullptr);
+        writeFile(folder + "\\devices\\com1.json", "{\"gauges\": []}\n");
+        writeFile(folder + "\\read-only.json", "{}\n");
+        SetFileAttributesA((folder + "\\read-only.json").c_str(), FILE_ATTRIBUTE_READONLY);
         // Thirty speed tapes, six a row, each 700 gauge pixels from the next:
         // a panel of 3525 x 2850 gauge pixels.
         std::string velmira;
@@ -47,6 +54,8 @@ protected:
                       ", \"y\": " + std::to_string(i / 6 * 700) + "}";
         writeFile(folder + "\\thirty.json", thirty + "]}\n");
     }
+    // Writable again, so that the scratch folder goes with the test program.
+    static void TearDownTestSuite() { SetFileAttributesA((folder + "\\read-only.json").c_str(), FILE_ATTRIBUTE_NORMAL); }
     static std::string folder;
 };
 std::string BadInput::folder;
@@ -64,6 +73,15 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
     std::string manyValues = "0";
     for (int i = 1; i < 401; ++i) manyValues += ",0";
     const std::string clearScreen = "\x1B[2J";
+    // The same as a C1 control: U+009B, which many terminals obey as ESC [.
+    const std::string controlSequence = "\xC2\x9B" "2J";
+    // A path of a thousand "./" shows its start and the end that names the file.
+    const auto steps = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "./";
+        return text;
+    };
+    const std::string longPath = folder + "\\" + steps(1000);
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -75,15 +93,35 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         {{"render", folder + "\\sixty_four.gau", "-o", png}, 2, "a 64-bit (x86-64) DLL; the host loads only 32-bit modules"},
         {{"inspect", fixturePath("no_exports")}, 2, "does not export ImportTable and Linkage by name: not a gauge module"},
         {{"render", "vel" + clearScreen + ".gau", "-o", png}, 2, "vel\\x1B[2J.gau: no such file"},
+        {{"render", "vel" + controlSequence + ".gau", "-o", png}, 2, "vel\\xC2\\x9B2J.gau: no such file"},
+        {{"render", longPath + "velmira.gau", "-o", png}, 2, "…" + steps(24) + "velmira.gau: no such file"},
         {{"render", folder, "-o", png}, 2, "a folder, not a module file"},
-        {{"render", "Z:\\dev\\zero", "-o", png}, 2, "Z:\\dev\\zero: larger than a module file may be (64 MB)"},
+        // devices, by their names in any folder and with any extension, by \\.\ and by what they are
+        {{"render", "Z:\\dev\\zero", "-o", png}, 2, "Z:\\dev\\zero: is a device, not a file"},
+        {{"render", "\\\\.\\nul", "-o", png}, 2, "\\\\.\\nul: is a device, not a file"},
+        {{"render", velmira, "--flight", "com1", "--at", "1", "-o", png}, 2,
+         "com1: is a device, not a file (COM1 names a device in every folder)"},
+        {{"render", velmira, "--flight", folder + "\\devices\\Aux.flight.csv", "--at", "1", "-o", png}, 2,
+         "Aux.flight.csv: is a device, not a file (AUX names a device in every folder)"},
+        {{"render", "--layout", folder + "\\devices\\com1.json", "-o", png}, 2, "com1.json: is a device, not a file"},
+        {{"serve", "--layout", folder + "\\devices\\com1.json"}, 2, "com1.json: is a device, not a file"},
+        {{"render", velmira, "-o", "com1.png"}, 2, "com1.png: is a device, not a file (COM1 names a device in every folder)"},
+        {{"render", velmira, "-o", folder + "\\nul.png"}, 2, "nul.png: is a device, not a file"},
+        {{"render", velmira, "-o", "Z:\\dev\\full"}, 2, "Z:\\dev\\full: is a device, not a file"},
+        {{"serve", velmira, "--report-on-exit", "aux.json"}, 2, "--report-on-exit \"aux.json\": is a device, not a file"},
+        {{"serve", velmira, "--report-on-exit", folder + "\\read-only.json"}, 2, "read-only.json\": read-only; it is left as it is"},
+        {{"serve", velmira, "--report-on-exit", ""}, 2, "--report-on-exit needs a file name"},
         // variables and their values
         {{"render", velmira, "--set", "61", "-o", png}, 2, "malformed --set \"61\""},
         {{"render", velmira, "--set", "speed=250", "-o", png}, 2, "--set VAR \"speed\" is not a whole number"},
         {{"render", velmira, "--set", "61=fast", "-o", png}, 2, "--set VALUE \"fast\" is not a number"},
         {{"render", velmira, "--set", "61=100" + clearScreen, "-o", png}, 2, "--set VALUE \"100\\x1B[2J\" is not a number"},
         {{"render", velmira, "--set", "61=" + std::string(longValue, '9'), "-o", png}, 2,
-         "--set VALUE \"" + std::string(40, '9') + "…\" is not a number"},
+         "--set VALUE \"" + std::string(30, '9') + "…" + std::string(31, '9') + "\" has more than 40 significant digits"},
+        {{"render", velmira, "--flight", folder + "\\long.csv", "--at", "1", "-o", png}, 2,
+         "long.csv:2: column 2 (73): \"0." + std::string(28, '1') + "…" + std::string(31, '1') +
+             "\" has more than 40 significant digits"},
+        {{"render", velmira, "--set", "0=30000", "-o", png}, 2, "--set VAR \"0\": token 0 names no variable"},
         {{"render", velmira, "--set", "4294967296=1", "-o", png}, 2,
          "--set VAR \"4294967296\" is not a 32-bit word (0 to 0xFFFFFFFF)"},
         {{"sweep", velmira, "--var", "4294967296", "--values", "1", "-o", png}, 2,
@@ -112,8 +150,9 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         {{"click", flaps, "20", "80", "--flags", "1" + clearScreen}, 2, "--flags \"1\\x1B[2J\" is not a whole number"},
         // options and commands
         {{"render", velmira, "--" + std::string(longValue, 'x'), "-o", png}, 2,
-         "unknown option \"--" + std::string(38, 'x') + "…\""},
+         "unknown option \"--" + std::string(28, 'x') + "…" + std::string(31, 'x') + "\""},
         {{"render", velmira, "--sc" + clearScreen + "ale", "3", "-o", png}, 2, "unknown option \"--sc\\x1B[2Jale\""},
+        {{"render", velmira, "--sc" + controlSequence + "ale", "3", "-o", png}, 2, "unknown option \"--sc\\xC2\\x9B2Jale\""},
         {{"rend" + clearScreen + "er"}, 2, "unknown command \"rend\\x1B[2Jer\""},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {{"check", velmira, "--rules", "crash" + clearScreen}, 2, "--rules: unknown rule \"crash\\x1B[2J\""},
@@ -131,6 +170,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         // files the command reads
         {{"render", velmira, "--flight", folder + "\\bad.csv", "--at", "1", "-o", png}, 2,
          "bad.csv:3: column 2 (61): \"abc\" is not a number"},
+        {{"render", velmira, "--flight", longPath + "bad.csv", "--at", "1", "-o", png}, 2,
+         "…" + steps(26) + "bad.csv:3: column 2 (61): \"abc\" is not a number"},
         {{"render", velmira, "--at", "1", "-o", png}, 2, "--flight FILE.csv and --at SECONDS go together"},
         {{"render", "--layout", folder + "\\bad.json", "-o", png}, 2, "bad.json:2: unknown key \"zom\""},
         {{"render", "--layout", folder + "\\bad.json", velmira, "-o", png}, 2, "a module or --layout, not both"},

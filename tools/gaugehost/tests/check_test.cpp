@@ -80,6 +80,28 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         << run.out;
 }
 
+// The speed tape's failure list with its all-zero entry made {1, 3, 0}: the
+// walk runs on through the children list after it to some twelve zero
+// bytes within the section, which check and render must not take for its end.
+TEST(Check, AFailureListThatRunsIntoTheNextRecordIsCaught) {
+    std::string bytes = readFile(gauge_test::modulePath("velmira"));
+    const std::string entry("\x01\0\0\0\x03\0\0\0\0\0\0\0", 12), list = entry + std::string(12, '\0');
+    const std::size_t at = bytes.find(list);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(list, at + 1), std::string::npos) << "the tape's failure list is not the only one of its bytes";
+    bytes.replace(at + entry.size(), entry.size(), entry);
+    const std::string mutant = scratchFolder() + "\\velmira.gau";
+    writeFile(mutant, bytes);
+    const std::string finding = "failure list of element 0x2000 (MovingImage) runs into the children list of element "
+                                "0x1000 (StaticImage) before its all-zero entry";
+    const ProgramRun check = runGaugehost({"check", mutant});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find(mutant + ": " + finding + " [tree]\n"), std::string::npos) << check.out;
+    const ProgramRun render = runGaugehost({"render", mutant, "-o", scratchFolder() + "\\mutant.png"});
+    EXPECT_EQ(render.exitCode, 2);
+    EXPECT_NE(render.err.find(finding), std::string::npos) << render.err;
+}
+
 TEST(Check, JsonGivesEachFindingItsRuleSeverityAndLocation) {
     const ProgramRun run = runGaugehost({"check", "--json", fixturePath("wrong_depth"), gauge_test::modulePath(shippedModules[0])});
     EXPECT_EQ(run.exitCode, 1);

@@ -2,6 +2,8 @@
 // outside the rows, and files refused with their row and column.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/host_error.h"
 #include "core/inputs/flight.h"
 
@@ -67,9 +69,10 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
         {"time,61\n0,1\0junk\n"sv, "f.csv:2: column 2 (61): \"1\\x00junk\" is not a number"},
         {"time,61\n0,\0\n"sv, "f.csv:2: column 2 (61): \"\\x00\" is not a number"},
         {"time,61\n0,1\x1B[2J\n", "f.csv:2: column 2 (61): \"1\\x1B[2J\" is not a number"},
-        // Values or times so far apart that the way between them is not finite.
-        {"time,61\n0,1e308\n1,-1e308\n", "f.csv:3: column 2 (61): \"-1e308\" at time \"1\" lies too far from the value on line 2"},
-        {"time,61\n-1e308,1\n1e308,2\n", "f.csv:3: column 2 (61): \"2\" at time \"1e308\" lies too far from the value on line 2"},
+        // Decimal only: no hex fractions, no blanks inside a cell.
+        {"time,61\n0,0x1p3\n", "f.csv:2: column 2 (61): \"0x1p3\" is not a whole number"},
+        {"time,61\n0,1 2\n", "f.csv:2: column 2 (61): \"1 2\" is not a number"},
+        {"time,61\n0,1e99999999999999999999\n", "f.csv:2: column 2 (61): \"1e99999999999999999999\" is not a number"},
         {"time,61\n", "f.csv: no rows after the header"},
         {"time,61,73\n0,1,2\n\n7,abc,3\n", "f.csv:4: column 2 (61): \"abc\" is not a number"},
         {"time,61\n0,nan\n", "f.csv:2: column 2 (61): \"nan\" is not a number"},
@@ -89,14 +92,35 @@ TEST(Flight, BadFilesAreRefusedNamingTheirRowAndColumn) {
     }
 }
 
-// Whatever a file holds, a message quotes a little of it, and a file that
-// never ends is refused at the flight's size limit.
+// Every finite value is taken, so that whatever a recording holds plays:
+// between keys whose difference or span passes the largest double the
+// value still moves linearly, and each key is met exactly.
+TEST(Flight, EveryFiniteValuePlaysTheExtremesIncluded) {
+    const double largest = std::numeric_limits<double>::max();
+    const Flight flight = Flight::parse("time,61,73\n"
+                                        "-1e308,1.7976931348623157e+308,5e-324\n"
+                                        "1e308,-1.7976931348623157e+308,-0\n",
+                                        "f.csv");
+    EXPECT_EQ(flight.at(-1e308), (std::map<panel::u32, double>{{61, largest}, {73, 5e-324}}));
+    EXPECT_EQ(flight.at(1e308), (std::map<panel::u32, double>{{61, -largest}, {73, 0}}));
+    EXPECT_EQ(flight.at(0).at(61), 0);
+    EXPECT_DOUBLE_EQ(flight.at(5e307).at(61), -largest / 2);
+}
+
+// Whatever a file holds, a message quotes a little of its start and end;
+// a number of a million digits is refused at once; and a device is refused
+// before it is read.
 TEST(Flight, HugeCellsAndFilesGiveShortMessages) {
     const std::string zeros(200000, '0');
     const struct {
         std::string text, message;
     } cases[] = {
-        {"time,61\n0," + zeros + "x\n", "f.csv:2: column 2 (61): \"" + zeros.substr(0, 40) + "…\" is not a number"},
+        {"time,61\n0," + zeros + "x\n",
+         "f.csv:2: column 2 (61): \"" + zeros.substr(0, 30) + "…" + zeros.substr(0, 30) + "x\" is not a number"},
+        {"time,61\n0,0." + std::string(1000000, '1') + "\n",
+         "f.csv:2: column 2 (61): \"0." + std::string(28, '1') + "…" + std::string(31, '1') +
+             "\" has more than 40 significant digits"},
+        {"time,61\n0,\xC2\x9B" "31m\n", "f.csv:2: column 2 (61): \"\\xC2\\x9B31m\" is not a number"},
         {"time,61," + zeros + "61\n0,1,1\n", "f.csv:1: column 3 (61): variable 61 has a column already"},
     };
     for (const auto& c : cases) {
@@ -111,7 +135,7 @@ TEST(Flight, HugeCellsAndFilesGiveShortMessages) {
         Flight::read("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a flight file may be (16 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: is a device, not a file");
     }
 }
 

@@ -55,8 +55,10 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
          "p.json:2: \"module\" \"velmira.gau\\x00.txt\" holds a control byte"},
         {"{\"gauges\": [{\"module\": \"a\\u001B[2J.gau\"}]}", "p.json:1: \"module\" \"a\\x1B[2J.gau\" holds a control byte"},
         {"{\"gauges\": [{\"module\": \"" + std::string(2000, 'm') + "\"}]}",
-         "p.json:1: \"module\" \"" + std::string(40, 'm') + "…\" is longer than a file name may be (1024 bytes)"},
-        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}", "p.json:1: unknown key \"" + std::string(40, 'k') + "…\" ("},
+         "p.json:1: \"module\" \"" + std::string(30, 'm') + "…" + std::string(31, 'm') +
+             "\" is longer than a file name may be (1024 bytes)"},
+        {"{\"gauges\": [{\"" + std::string(200000, 'k') + "\": 1}]}",
+         "p.json:1: unknown key \"" + std::string(30, 'k') + "…" + std::string(31, 'k') + "\" ("},
         {"{\"gauges\": [{\"module\": \"\xC3\"}]}", "p.json:1: not JSON"},
         {"{\"gauges\": [\n {\"module\": 5}]}", "p.json:2: \"module\" is a file name in quotes"},
         {"{\"gauges\": [\n {\"module\": \"\"}]}", "p.json:2: \"module\" is empty"},
@@ -78,8 +80,8 @@ TEST(Layout, BadFilesAreRefusedWithTheLineOfTheirFault) {
 }
 
 // A layout names its modules in UTF-8, and they are found by that name
-// whatever the system's code page; a file that never ends is refused at the
-// layout's size limit.
+// whatever the system's code page; a device is refused before it is read,
+// and a file past the layout's size limit at that limit.
 TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     const std::string folder = scratchFolder() + "\\p\xC3\xA4nel", layout = folder + "\\\xC3\xBC.json";
     const std::string module = "\xC3\xBCn\xC3\xAF\xE2\x82\xAC.gau", png = folder + "\\\xC3\xB6.png";
@@ -97,7 +99,16 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
         gaugehost::readLayout("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a layout file may be (1 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: is a device, not a file");
+    }
+    const std::string large = folder + "\\large.json";
+    writeFile(large, std::string((1 << 20) + 1, ' '));
+    try {
+        gaugehost::readLayout(large);
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("large.json: larger than a layout file may be (1 MB)"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -123,6 +134,33 @@ TEST(Layout, ManyMissingModulesGiveAFewWarnings) {
     EXPECT_EQ(many.exitCode, 1) << many.err;
     EXPECT_NE(many.err.find("and 697 more gauges not drawn"), std::string::npos) << many.err;
     EXPECT_FALSE(readFile(png).empty());
+}
+
+// A module named by an absolute Windows path, drive, device or system DLL,
+// is taken as it is written: a crossed box and a warning that names it as
+// the layout does, never a loop rewriting the message with the same text.
+TEST(Layout, ModulesNamedByAbsoluteWindowsPathsAreWarnedOfAndCrossed) {
+    const std::string layout = scratchFolder() + "\\absolute.json", png = scratchFolder() + "\\absolute.png";
+    const struct {
+        const char* module;
+        const char* warning;
+    } cases[] = {
+        {"C:\\nope.gau", "C:\\nope.gau: no such file"},
+        {"\\\\.\\nul", "\\\\.\\nul: is a device, not a file"},
+        {"Z:\\dev\\zero", "Z:\\dev\\zero: is a device, not a file"},
+        {"C:\\windows\\system32\\kernel32.dll", "C:\\windows\\system32\\kernel32.dll: "},
+        {"com1", "com1: is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        writeFile(layout, gaugehost::layoutText({.gauges = {{.module = c.module}}}));
+        const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png}, 20);
+        ASSERT_TRUE(run.finished) << c.module;
+        EXPECT_EQ(run.exitCode, 1) << c.module << ": " << run.err;
+        EXPECT_NE(run.err.find("gauge 0 not drawn: " + std::string(c.warning)), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(readFile(png).empty()) << c.module;
+        std::remove(png.c_str());
+    }
 }
 
 TEST(Layout, ModuleFilesAreFoundFromTheLayoutsFolder) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base/host_error.h"
+#include "core/base/user_file.h"
 #include "core/base/user_text.h"
 
 namespace gaugehost {
@@ -64,14 +65,7 @@ std::string readAll(HANDLE handle, std::size_t limit, const std::string& name, c
 }  // namespace
 
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what) {
-    const std::filesystem::path name = pathOf(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) throw HostError(shownPath(path) + ": a folder, not a " + what + " file");
-    // Shared for writing and deleting too: a build may be replacing the file as it is read.
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw HostError(shownPath(path) + (std::filesystem::exists(name, error) ? ": cannot be opened" : ": no such file"));
+    const HANDLE file = openUserFile(path, Opening::Read, what);
     const struct Closed {
         HANDLE handle;
         ~Closed() { CloseHandle(handle); }

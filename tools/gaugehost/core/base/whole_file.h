@@ -16,7 +16,7 @@ std::filesystem::path pathOf(const std::string& utf8);
 
 // The bytes of the file at `path`. Throws HostError, naming the path and
 // `what` the file is (a "flight", a "layout"), when it cannot be opened,
-// is a folder, or holds more than `limit` bytes (the message names the
+// is a folder or a device, or holds more than `limit` bytes (the message names the
 // limit); reads no more than `limit` + 1 bytes whatever the file is. The
 // file stays free for others to write, replace or delete meanwhile.
 std::string readWholeFile(const std::string& path, std::size_t limit, const std::string& what);

@@ -1,8 +1,6 @@
 #include "core/draw/png_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -10,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include "core/base/host_error.h"
+#include "core/base/user_file.h"
 #include "core/base/user_text.h"
 #include "core/base/whole_file.h"
 #include "core/draw/sheet.h"
@@ -36,12 +35,12 @@ void writePng(const Frame& frame, const std::string& path) {
             throw HostError("writing the PNG to stdout failed");
         return;
     }
-    std::FILE* file = _wfopen(wideOf(path).c_str(), L"wb");
-    if (!file) throw HostError(shownPath(path) + ": cannot be written: " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        _wremove(wideOf(path).c_str());
+    const HANDLE file = openUserFile(path, Opening::Replace, "picture");
+    DWORD written = 0;
+    const bool whole = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    if (!whole) {
+        DeleteFileW(wideOf(path).c_str());
         throw HostError(shownPath(path) + ": writing failed; nothing was kept");
     }
 }

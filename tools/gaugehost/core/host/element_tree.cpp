@@ -103,6 +103,47 @@ std::vector<ElementAxis> axesOf(const ElementTree& tree) {
     return axes;
 }
 
+namespace {
+
+// A failure list walked to its all-zero entry must end before the next
+// record: one whose zero entry was lost runs on through the records after
+// it until some twelve zero bytes, which the host would read as failures.
+void checkFailureLists(ElementTree& tree) {
+    struct Span {
+        const BYTE *begin, *end;
+        std::string what;
+        bool failureList;
+    };
+    const auto span = [](const void* at, std::size_t size, std::string what, bool failureList = false) {
+        return Span{static_cast<const BYTE*>(at), static_cast<const BYTE*>(at) + size, std::move(what), failureList};
+    };
+    std::vector<Span> records, lists;
+    for (const Element& element : tree.elements) {
+        const ElementHeader& header = *element.header;
+        records.push_back(span(&header, element.size, nameOf(header)));
+        if (header.children)
+            records.push_back(span(header.children, (element.childCount + 1) * sizeof(ElementHeader*),
+                                   "the children list of " + nameOf(header)));
+        // A list that ran past its bound was told of already.
+        if (header.failures && element.failureCount < mostFailures) {
+            lists.push_back(span(header.failures, (element.failureCount + 1) * sizeof(FailureEntry),
+                                 "the failure list of " + nameOf(header), true));
+            records.push_back(lists.back());
+        }
+    }
+    for (const Span& list : lists)
+        for (const Span& record : records) {
+            // Elements may share one list.
+            if (record.failureList && record.begin == list.begin) continue;
+            if (record.begin < list.end && list.begin < record.end) {
+                tree.problems.push_back(list.what.substr(4) + " runs into " + record.what + " before its all-zero entry");
+                break;
+            }
+        }
+}
+
+}  // namespace
+
 ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
     ElementTree tree;
     std::string problem;
@@ -141,8 +182,9 @@ ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
 
         if (header->failures) {
             const FailureEntry* entry = header->failures;
+            const Section* section = module.sectionOf(entry, sizeof *entry);
             for (;; ++entry) {
-                if (!module.inImage(entry, sizeof *entry)) {
+                if (!section || module.sectionOf(entry, sizeof *entry) != section) {
                     tree.problems.push_back("failure list of " + nameOf(*header) +
                                             " has no all-zero entry within its section");
                     break;
@@ -183,6 +225,7 @@ ElementTree walkTree(const LoadedModule& module, const GaugeHeader& gauge) {
         tree.elements.push_back(element);
         for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back({*child, depth + 1});
     }
+    checkFailureLists(tree);
     return tree;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/inputs/decimal_reading.h"
 
 namespace gaugehost {
 
@@ -123,6 +124,15 @@ std::optional<panel::u32> Arguments::word(const std::string& option) const {
     return value ? std::optional<panel::u32>(panel::u32(*value)) : std::nullopt;
 }
 
+namespace {
+
+HostError tooManyDigits(const std::string& text, const std::string& what) {
+    return HostError(what + " " + userText(text) + " has more than " + std::to_string(mostSignificantDigits) +
+                     " significant digits");
+}
+
+}  // namespace
+
 long long parseInteger(const std::string& text, const std::string& what) {
     const auto refused = [&] { return HostError(what + " " + userText(text) + " is not a whole number"); };
     // Decimal unless it starts with 0x: "061" is 61, never octal.
@@ -130,6 +140,9 @@ long long parseInteger(const std::string& text, const std::string& what) {
     const bool hexadecimal = text.size() > sign + 2 && text[sign] == '0' && (text[sign + 1] == 'x' || text[sign + 1] == 'X');
     const std::size_t digits = sign + (hexadecimal ? 2 : 0);
     if (text.size() == digits || !std::isxdigit(static_cast<unsigned char>(text[digits]))) throw refused();
+    const std::size_t significant = text.find_first_not_of('0', digits);
+    if (!hexadecimal && significant != std::string::npos && text.size() - significant > std::size_t(mostSignificantDigits))
+        throw tooManyDigits(text, what);
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
@@ -188,18 +201,24 @@ panel::u32 parseWord(const std::string& text, const std::string& what) {
 }
 
 double parseReal(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        throw HostError(what + " " + userText(text) + " is not a number");
-    return value;
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    if (text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0) return double(parseInteger(text, what));
+    double value = 0;
+    switch (readDecimal(text, value)) {
+        case DecimalReading::Number: return value;
+        case DecimalReading::TooManyDigits: throw tooManyDigits(text, what);
+        default: throw HostError(what + " " + userText(text) + " is not a number");
+    }
 }
 
 std::pair<panel::u32, double> parseSetting(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos)
         throw HostError("malformed --set " + userText(text) + ": expected VAR=VALUE, a variable number and a value (61=250)");
-    return {parseWord(text.substr(0, equals), "--set VAR"), parseReal(text.substr(equals + 1), "--set VALUE")};
+    const panel::u32 token = parseWord(text.substr(0, equals), "--set VAR");
+    // Token 0 is what an axis without a variable reads: setting it moves those axes.
+    if (token == 0) throw HostError("--set VAR " + userText(text.substr(0, equals)) + ": token 0 names no variable");
+    return {token, parseReal(text.substr(equals + 1), "--set VALUE")};
 }
 
 std::vector<std::string> commaSeparated(const std::string& text) {

@@ -86,9 +86,10 @@ private:
 std::string closest(const std::string& word, const std::vector<std::string>& candidates);
 
 // Whole numbers in decimal, or hex after 0x ("061" is 61), and finite real
-// numbers; throw HostError naming `what` when the whole text is not one (a
-// NUL byte or anything after the number included), or it lies outside
-// its limits.
+// numbers in decimal (readDecimal) or whole ones in hex after 0x; throw
+// HostError naming `what` when the whole text is not one (a NUL byte,
+// a blank or anything after the number included), it has more than
+// mostSignificantDigits significant digits, or it lies outside its limits.
 long long parseInteger(const std::string& text, const std::string& what);
 long long parseInteger(const std::string& text, const std::string& what, long long low, long long high);
 double parseReal(const std::string& text, const std::string& what);

@@ -27,12 +27,21 @@ std::vector<std::string> cellsOf(const std::string& line) {
 
 }  // namespace
 
-Flight Flight::read(const std::string& path) { return parse(readWholeFile(path, largestFlightFile, "flight"), path); }
+// Any two finite keys: where their difference or span passes the largest
+// double, the value is taken as the weighted sum of the two, which cannot.
+double Flight::between(const Key& before, const Key& after, double time) {
+    const double span = after.time - before.time;
+    const double part = std::isfinite(span) ? (time - before.time) / span
+                                            : (time / 2 - before.time / 2) / (after.time / 2 - before.time / 2);
+    const double difference = after.value - before.value;
+    return std::isfinite(difference) ? before.value + difference * part : before.value * (1 - part) + after.value * part;
+}
+
+Flight Flight::read(const std::string& path) { return parse(readWholeFile(path, largestFlightFile, "flight"), shownPath(path)); }
 
 Flight Flight::parse(const std::string& text, const std::string& name) {
     Flight flight;
     std::vector<std::string> headings;      // "time", then each column's token in decimal
-    std::vector<int> keyLines;              // the line of each track's last key
     bool anyRow = false;
     std::size_t next = textStart(text);
     std::string_view lineView;
@@ -56,7 +65,6 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
                 if (!tokens.insert(token).second) throw HostError(column(i) + " variable " + headings[i] + " has a column already");
                 flight.tracks_.push_back({.token = token});
             }
-            keyLines.resize(flight.tracks_.size());
             continue;
         }
         if (cells.size() != headings.size())
@@ -73,14 +81,7 @@ Flight Flight::parse(const std::string& text, const std::string& name) {
         for (std::size_t i = 1; i < cells.size(); ++i) {
             if (cells[i].empty()) continue;
             std::vector<Key>& keys = flight.tracks_[i - 1].keys;
-            const Key key{time, parseReal(cells[i], column(i))};
-            // Between two keys the value moves by their difference over their span: both must be finite.
-            if (!keys.empty() && !(std::isfinite(key.value - keys.back().value) && std::isfinite(key.time - keys.back().time)))
-                throw HostError(column(i) + " " + userText(cells[i]) + " at time " + userText(cells.front()) +
-                                " lies too far from the value on line " + std::to_string(keyLines[i - 1]) +
-                                " to change linearly between them");
-            keys.push_back(key);
-            keyLines[i - 1] = number;
+            keys.push_back({time, parseReal(cells[i], column(i))});
         }
     }
     if (headings.empty()) throw HostError(name + ": empty; a flight starts with a header row such as time,61,73");
@@ -102,8 +103,7 @@ std::map<panel::u32, double> Flight::at(double time) const {
             values[track.token] = track.keys.back().value;
         } else {
             const Key& before = *(after - 1);
-            values[track.token] = before.value + (after->value - before.value) * (time - before.time) /
-                                                     (after->time - before.time);
+            values[track.token] = between(before, *after, time);
         }
     }
     return values;

@@ -22,8 +22,8 @@ class Flight {
 public:
     // Throws HostError naming the file, line and column of the first fault
     // ("takeoff.csv:7: column 3 (73): "abc" is not a number"), a NUL byte
-    // or two values too far apart to change linearly between them
-    // included; nothing is kept. CR LF, LF and a lone CR end a line.
+    // included; nothing is kept. Every finite value is taken, so a flight
+    // plays whatever a recording holds. CR LF, LF and a lone CR end a line.
     static Flight read(const std::string& path);
     // The same from text already read; `name` heads each message.
     static Flight parse(const std::string& text, const std::string& name);
@@ -39,6 +39,9 @@ private:
     struct Key {
         double time, value;
     };
+    // The value between two keys at `time`, which lies between their times.
+    static double between(const Key& before, const Key& after, double time);
+
     struct Track {
         panel::u32 token;
         std::vector<Key> keys;      // the rows where the column has a value, in time order

@@ -171,7 +171,7 @@ Layout parseLayout(const std::string& text, const std::string& name) {
 
 Layout readLayout(const std::string& path) {
     if (path == "-") return parseLayout(readStandardInput(largestLayoutFile, "layout"), layoutName(path));
-    return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), path);
+    return parseLayout(readWholeFile(path, largestLayoutFile, "layout"), shownPath(path));
 }
 
 std::string layoutName(const std::string& path) { return path == "-" ? "standard input" : userPath(path); }

@@ -67,7 +67,7 @@ std::vector<VariableInfo> loadVariables(const std::string& path) {
     std::size_t at = textStart(text);
     std::string_view lineView;
     for (int number = 1; nextLine(text, at, lineView); ++number) {
-        const std::string where = path + ":" + std::to_string(number);
+        const std::string where = shownPath(path) + ":" + std::to_string(number);
         // The name and unit reach the page as text: only UTF-8 without control bytes.
         const std::string line(lineView);
         if (!isUtf8(line)) throw HostError(where + ": not UTF-8 text: " + userText(line));

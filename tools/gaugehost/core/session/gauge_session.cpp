@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/base/host_error.h"
+#include "core/base/user_text.h"
 #include "core/run/guard.h"
 
 namespace gaugehost {
@@ -33,7 +34,7 @@ gate::Call callModule(const std::string& step, const void* routine, const u32* a
 }
 
 GaugeSession::GaugeSession(const std::string& path) : module_(std::make_unique<LoadedModule>(path)) {
-    const std::string& name = module_->path();
+    const std::string name = shownPath(module_->path());
     GaugeList gauges = listGauges(*module_);
     if (gauges.gauges.empty()) throw HostError(name + ": " + gauges.problems.front());
     gauge_ = gauges.gauges.front();

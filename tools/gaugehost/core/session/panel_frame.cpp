@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/base/host_error.h"
+#include "core/base/user_text.h"
 #include "core/draw/sheet.h"
 #include "core/session/gauge_session.h"
 #include "core/session/hotspots.h"
@@ -71,9 +72,9 @@ PanelDrawing drawPanel(const Layout& layout, const std::string& layoutPath,
         std::string failure;
         const std::string path = modulePathIn(layoutPath, layout.gauges[i].module);
         gauges.push_back(drawGauge(path, variables, hotspots, failure));
-        // The module named as the layout names it, not as the host resolved it.
-        for (std::size_t at; !path.empty() && (at = failure.find(path)) != std::string::npos;)
-            failure.replace(at, path.size(), layout.gauges[i].module);
+        // The module named as the layout names it, not as the host resolved it
+        // (which may be the same text: an absolute path is taken as it is).
+        failure = replacedEach(failure, path, layout.gauges[i].module);
         if (!gauges.back().frame) drawing.failures.push_back("gauge " + std::to_string(i) + " not drawn: " + failure);
         if (gauges.back().hotspots && gauges.back().hotspots->outlinesNothing())
             drawing.withoutAreas.push_back(std::to_string(i));

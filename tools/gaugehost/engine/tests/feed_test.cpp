@@ -5,6 +5,7 @@
 // refused, and a clear stop at its size.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,29 @@ TEST(FeedLine, EndsOfLineAreTheSendersAndValuesAreKeptExactly) {
     EXPECT_EQ(gaugehost::parseFeedLine("1,2,3\n\n", protocol, line), gaugehost::FeedDrop::Garbled);
 }
 
+// The feed reads numbers as every other input does: decimal only, and at
+// most 40 significant digits.
+TEST(FeedLine, NumbersAreDecimalWithABoundOnTheirDigits) {
+    const FeedProtocol protocol{.tokens = {61, 73}};
+    const struct {
+        std::string packet;
+        std::optional<gaugehost::FeedDrop> drop;
+    } cases[] = {
+        {"1,+5,.5", std::nullopt},
+        {"1,0x10,2", gaugehost::FeedDrop::Garbled},
+        {"1,16,0x1p3", gaugehost::FeedDrop::Garbled},
+        {"1, 16,2", gaugehost::FeedDrop::Garbled},
+        {"1,0." + std::string(41, '1') + ",2", gaugehost::FeedDrop::Garbled},
+        {"1,0." + std::string(40, '1') + ",2", std::nullopt},
+        {"1,INF,2", gaugehost::FeedDrop::NotFinite},
+        {"1,1e999,2", gaugehost::FeedDrop::NotFinite},
+    };
+    for (const auto& c : cases) {
+        gaugehost::FeedLine line;
+        EXPECT_EQ(gaugehost::parseFeedLine(c.packet, protocol, line), c.drop) << c.packet;
+    }
+}
+
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +127,30 @@ TEST_F(Recording, PlaysBackToTheValuesGivenAndHoldsStillWhereTheyDid) {
     const gaugehost::Flight flight = gaugehost::Flight::read(file);
     EXPECT_EQ(flight.at(2.5), (std::map<panel::u32, double>{{61, 20}, {329, 0}}));
     EXPECT_EQ(flight.at(3.25), (std::map<panel::u32, double>{{61, 20}, {329, 8189}}));
+}
+
+// What the feed takes, --record writes and --flight plays back, at the
+// extremes of a double too.
+TEST_F(Recording, WhatTheFeedTakesPlaysBackTheExtremesIncluded) {
+    const FeedProtocol protocol{.tokens = {61, 73}};
+    const char* const packets[] = {"1,1e308,-1.7976931348623157e308", "2,-1e308,1.7976931348623157e308",
+                                   "3,5e-324,-0", "4,-4.9e-324,1e-300"};
+    const std::string file = path("extremes.csv");
+    std::vector<gaugehost::FeedLine> lines;
+    {
+        gaugehost::Recorder recorder(file, {61, 73}, 1 << 20);
+        for (const char* packet : packets) {
+            gaugehost::FeedLine& line = lines.emplace_back();
+            ASSERT_FALSE(gaugehost::parseFeedLine(packet, protocol, line).has_value()) << packet;
+            EXPECT_EQ(recorder.frame(line.time, {{61, line.values[0]}, {73, line.values[1]}}), "");
+        }
+    }
+    const gaugehost::Flight flight = gaugehost::Flight::read(file);
+    for (const gaugehost::FeedLine& line : lines)
+        EXPECT_EQ(flight.at(line.time), (std::map<panel::u32, double>{{61, line.values[0]}, {73, line.values[1]}}))
+            << "at " << line.time << " in\n" << text(file);
+    for (double time : {1.5, 2.5, 3.5})
+        for (const auto& [token, value] : flight.at(time)) EXPECT_TRUE(std::isfinite(value)) << token << " at " << time;
 }
 
 TEST_F(Recording, AnExistingFileIsRefusedAndTheSizeStopsItClearly) {

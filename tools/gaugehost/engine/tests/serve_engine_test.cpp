@@ -440,6 +440,7 @@ TEST(ServeEngine, ThePagesRequestsAreRefusedWithTheirReasonOrTaken) {
         {R"({"do":"save","zoom":2,"places":[]})", R"(refused "save": no layout file is open (--layout))"},
         {R"({"do":"playback","playing":true})", R"(refused "playback": no flight is open (--flight))"},
         {R"({"do":"pin","token":5,"pinned":true})", R"(refused "pin": there is no variable 5)"},
+        {R"({"do":"set","token":0,"value":30000})", R"(refused "set": token 0 names no variable)"},
         {R"({"do":"take","token":5,"taken":true})", R"(refused "take": variable 5 is played by neither the flight nor the feed)"},
     };
     for (const auto& c : refused) {

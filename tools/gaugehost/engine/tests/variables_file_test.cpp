@@ -35,20 +35,22 @@ TEST(VariablesFile, ReadsEachLineSkippingCommentsAndBlanks) {
 }
 
 // Only UTF-8 text without control bytes reaches the page; a Ctrl-Z is a
-// byte like any other, not the end of the file.
+// byte like any other, not the end of the file; a low of a million digits
+// is refused at once.
 TEST(VariablesFile, NamesTheLineItCannotRead) {
     using namespace std::string_view_literals;
+    const std::string millionDigits = "61 0." + std::string(1000000, '1') + " 1 - speed";
     for (const std::string_view line : {"329 0 16383 -"sv, "speed 0 1 - speed"sv, "61 low 1 - speed"sv, "61 0 high - speed"sv,
                                         "0x1FFFFFFFF 0 1 - wide"sv, "61 0 1 - temp\xE9rature"sv, "61 0 1 \xC0\xAF speed"sv,
                                         "61 0 1 - speed\x1A"sv, "\x1A"sv, "61 0 1 - sp\0eed"sv, "61\0 0 1 - speed"sv,
-                                        "61 0 1 - \x1B[2Jspeed"sv}) {
+                                        "61 0 1 - \x1B[2Jspeed"sv, std::string_view(millionDigits)}) {
         const std::string path = scratchFile("bad.txt", "# first\n" + std::string(line) + "\n62 0 1 - more\n");
         try {
             gaugehost::loadVariables(path);
             ADD_FAILURE() << line << " was read";
         } catch (const gaugehost::HostError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(path + ":2: ", 0), 0u) << error.what();
-            EXPECT_LT(std::string(error.what()).size(), path.size() + 100) << error.what();
+            EXPECT_LT(std::string(error.what()).size(), path.size() + 120) << error.what();
         }
     }
     EXPECT_THROW(gaugehost::loadVariables(scratchFolder() + "\\missing.txt"), gaugehost::HostError);
@@ -56,7 +58,15 @@ TEST(VariablesFile, NamesTheLineItCannotRead) {
         gaugehost::loadVariables("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";
     } catch (const gaugehost::HostError& error) {
-        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: larger than a variables file may be (1 MB)");
+        EXPECT_STREQ(error.what(), "Z:\\dev\\zero: is a device, not a file");
+    }
+    const std::string large = scratchFolder() + "\\large.txt";
+    writeFile(large, std::string((1 << 20) + 1, ' '));
+    try {
+        gaugehost::loadVariables(large);
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const gaugehost::HostError& error) {
+        EXPECT_EQ(std::string(error.what()), large + ": larger than a variables file may be (1 MB)");
     }
 }
 

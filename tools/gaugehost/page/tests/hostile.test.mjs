@@ -4,7 +4,7 @@
 // beside their files, Stop ends gauges still starting, and the page still
 // works afterwards. Sizes and times are printed, not asserted.
 import assert from "node:assert/strict";
-import { lstat, mkdir, readFile, readlink, readdir, rm, symlink, writeFile } from "node:fs/promises";
+import { chmod, lstat, mkdir, readFile, readlink, readdir, rm, stat, symlink, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -174,7 +174,9 @@ describe("hostile requests to serve", () => {
         await network.detach();
     });
 
-    test("Save writes the layout, not the file a link planted beside it points at", async () => {
+    test("Save writes the layout, not the file a link planted beside it points at, and keeps its mode", async () => {
+        const layoutPath = path.join(projectRoot, layoutFile);
+        await chmod(layoutPath, 0o640);
         await page.click("#save-layout");
         await page.waitForFunction((file) =>
             [...document.querySelectorAll("#log li .text")].some((item) => item.textContent === `saved ${file}`),
@@ -185,6 +187,22 @@ describe("hostile requests to serve", () => {
         assert.deepEqual(saved.gauges.map((gauge) => gauge.module), gauges.map((gauge) => gauge.module));
         assert.ok((await lstat(path.join(projectRoot, layoutFile))).isFile());
         assert.deepEqual((await readdir(folder)).sort(), ["panel.json", "panel.json.saving", "victim.txt"]);
+        assert.equal((await stat(layoutPath)).mode & 0o777, 0o640);
+    });
+
+    test("Save refuses a read-only layout with one line and leaves it as it is", async () => {
+        const layoutPath = path.join(projectRoot, layoutFile);
+        const before = await readFile(layoutPath, "utf8");
+        await chmod(layoutPath, 0o444);
+        try {
+            await page.click("#save-layout");
+            await page.waitForFunction((file) => [...document.querySelectorAll("#log li .text")].some((item) =>
+                item.textContent === `layout "${file}": read-only; it is left as it is`), { timeout: 10000 }, layoutFile);
+            assert.equal(await readFile(layoutPath, "utf8"), before);
+            assert.equal((await stat(layoutPath)).mode & 0o777, 0o444);
+        } finally {
+            await chmod(layoutPath, 0o644);
+        }
     });
 
     test("the page still connects, and gets frames and variables", async () => {
