@@ -23,7 +23,7 @@ void warnUnread(GaugeSession& session, const std::vector<u32>& tokens, const std
     for (u32 token : tokens)
         if (!read.count(token) && warned.insert(token).second) {
             const auto info = variableInfo(token, known);
-            unread.push_back(std::to_string(token) + (info ? " (" + escapedText(info->name, quotedTextLimit, true) + ")" : ""));
+            unread.push_back(std::to_string(token) + (info ? " (" + escapedText(info->name, quotedTextBudget, true) + ")" : ""));
         }
     if (!unread.empty())
         std::fprintf(stderr, "gaugehost: no element of %s reads variable%s %s\n",
