@@ -1,10 +1,22 @@
-# add_gauge_module(<module> SOURCES <files>...)
+# add_gauge_module(<module> SOURCES <files>...
+#                  GAUGE_NAME <name> GAUGE_SIZE <number>
+#                  MOUSE_AREAS yes|no INITIALIZE_EVENT yes|no
+#                  [PREVIEW <gaugehost command> <options>...])
 #
 # Builds <module>.gau into the dist folder: a 32-bit DLL with no runtime and no
 # imports that exports ImportTable and Linkage, carrying the bitmaps drawn by
 # the module's artwork program and the version block from its version.h.
 # After linking, the module is checked against the rules the host relies on;
 # a module that breaks one is deleted and the build fails.
+#
+# The facts are what the module-wide tests hold the module to, beside its
+# version.h: the gauge header's name and gaugeSize, whether it hands the host
+# a mouse table, and whether its onInitialize sends event 0x100E0 with 7.
+# PREVIEW is the gaugehost command that draws dist/preview/<module>.png
+# (default: render --scale 2 --hotspots); the folder's package.txt is the
+# gauge's part of the package's README.txt.
+include(${CMAKE_CURRENT_LIST_DIR}/module_facts.cmake)
+set(GAUGE_FACTS_SET GAUGE_MODULES)
 
 set(GAUGE_COMPILE_OPTIONS
     -march=i686 -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
@@ -19,9 +31,45 @@ set(GAUGE_LINK_OPTIONS
     -Wl,--disable-runtime-pseudo-reloc -Wl,-T,${CMAKE_SOURCE_DIR}/framework/module.ld)
 
 function(add_gauge_module module)
-    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "" "" "SOURCES")
-    set(art ${CMAKE_CURRENT_BINARY_DIR}/artwork)
+    set(facts GAUGE_NAME GAUGE_SIZE MOUSE_AREAS INITIALIZE_EVENT)
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "" "${facts}" "SOURCES;PREVIEW")
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(folder_name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    if(NOT module STREQUAL folder_name)
+        message(FATAL_ERROR "${folder}/CMakeLists.txt builds module ${module}; a module is named as its folder")
+    endif()
+    foreach(argument SOURCES ${facts})
+        if(NOT DEFINED GAUGE_${argument})
+            message(FATAL_ERROR "${folder}/CMakeLists.txt: add_gauge_module(${module}) gives no ${argument}")
+        endif()
+    endforeach()
+    foreach(flag MOUSE_AREAS INITIALIZE_EVENT)
+        if(GAUGE_${flag} STREQUAL "yes")
+            set(${flag} true)
+        elseif(GAUGE_${flag} STREQUAL "no")
+            set(${flag} false)
+        else()
+            message(FATAL_ERROR "${folder}/CMakeLists.txt: ${flag} is \"${GAUGE_${flag}}\", not yes or no")
+        endif()
+    endforeach()
+    if(NOT GAUGE_GAUGE_SIZE MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "${folder}/CMakeLists.txt: GAUGE_SIZE is \"${GAUGE_GAUGE_SIZE}\", not a number")
+    endif()
+    if(NOT GAUGE_GAUGE_NAME MATCHES "^[!#-~]+$" OR GAUGE_GAUGE_NAME MATCHES "\\\\")
+        message(FATAL_ERROR "${folder}/CMakeLists.txt: GAUGE_NAME \"${GAUGE_GAUGE_NAME}\" is not printable without quotes or backslashes")
+    endif()
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/package.txt)
+        message(FATAL_ERROR "${folder}/package.txt is missing: it gives the gauge's lines in the package's README.txt")
+    endif()
+    gauge_version_values(${CMAKE_CURRENT_SOURCE_DIR} version)
+    math(EXPR version_ms "(${version_VERSION_MAJOR} << 16) | ${version_VERSION_MINOR}" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR version_ls "${version_VERSION_PATCH} << 16" OUTPUT_FORMAT HEXADECIMAL)
+    add_module_facts(${GAUGE_FACTS_SET}
+        "{\"${module}\", MAKELANGID(${version_LANGUAGE}), ${version_ms}, ${version_ls}, \"${version_VERSION_MAJOR}.${version_VERSION_MINOR}.${version_VERSION_PATCH}\", ${version_PRODUCT_NAME}, ${version_COMPANY_NAME}, ${version_LEGAL_COPYRIGHT}, \"${GAUGE_GAUGE_NAME}\", ${GAUGE_GAUGE_SIZE}, ${MOUSE_AREAS}, ${INITIALIZE_EVENT}}")
+    set_property(GLOBAL PROPERTY GAUGE_PREVIEW_${module} ${GAUGE_PREVIEW})
+    set_property(GLOBAL PROPERTY GAUGE_FOLDER_${module} ${CMAKE_CURRENT_SOURCE_DIR})
 
+    set(art ${CMAKE_CURRENT_BINARY_DIR}/artwork)
     add_custom_command(
         OUTPUT ${art}/bitmaps.rc
         COMMAND ${ARTWORK_BIN_DIR}/${module}-artwork ${art}
@@ -38,7 +86,7 @@ function(add_gauge_module module)
     target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${art})
     target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/framework/module.rc
-        PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h")
+        PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h;${CMAKE_SOURCE_DIR}/framework/version_defaults.h")
     set_target_properties(${module} PROPERTIES
         PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${module}
         RUNTIME_OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}

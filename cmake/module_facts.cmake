@@ -1,0 +1,71 @@
+# What the module-wide tests hold each module to, gathered from the module's
+# own folder: its version.h (the version block's values, with the framework's
+# defaults for what it leaves out) and the facts its add_gauge_module call
+# gives. A folder that lacks one fails the configure step, naming it.
+
+# gauge_version_values(<folder> <prefix>): reads <folder>/version.h, and
+# framework/version_defaults.h for what it leaves out, into
+# <prefix>_VERSION_MAJOR, _MINOR and _PATCH (numbers), <prefix>_LANGUAGE
+# (LANG_..., SUBLANG_...) and <prefix>_PRODUCT_NAME, _COMPANY_NAME and
+# _LEGAL_COPYRIGHT (C string literals), as framework/module.rc reads them.
+function(gauge_version_values folder prefix)
+    set(header ${folder}/version.h)
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${header})
+    if(NOT EXISTS ${header})
+        message(FATAL_ERROR "${shown} is missing: it gives the module's version block (see docs/writing-a-gauge.md)")
+    endif()
+    file(STRINGS ${CMAKE_SOURCE_DIR}/framework/version_defaults.h defaults REGEX "^#define GAUGE_")
+    file(STRINGS ${header} lines REGEX "^#define GAUGE_")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header} ${CMAKE_SOURCE_DIR}/framework/version_defaults.h)
+
+    # name, what it is, and the pattern of its value
+    set(wanted
+        VERSION_MAJOR "the first number of the version" "[0-9]+"
+        VERSION_MINOR "the second number of the version" "[0-9]+"
+        VERSION_PATCH "the third number of the version" "[0-9]+"
+        PRODUCT_NAME "the version block's ProductName, a quoted string" "\"[^\"\\\\]*\""
+        LANGUAGE "the resource language, as LANG_..., SUBLANG_..." "LANG_[A-Z_]+, *SUBLANG_[A-Z_]+"
+        COMPANY_NAME "the version block's CompanyName" "\"[^\"\\\\]*\""
+        LEGAL_COPYRIGHT "the version block's LegalCopyright" "\"[^\"\\\\]*\"")
+    while(wanted)
+        list(POP_FRONT wanted name meaning pattern)
+        set(value)
+        foreach(line IN LISTS lines defaults)
+            if(NOT DEFINED value AND line MATCHES "^#define GAUGE_${name}[ \t]+(${pattern})[ \t]*(//.*)?$")
+                set(value "${CMAKE_MATCH_1}")
+            elseif(NOT DEFINED value AND line MATCHES "^#define GAUGE_${name}[ \t]")
+                message(FATAL_ERROR "${shown}: GAUGE_${name} should be ${meaning}: ${line}")
+            endif()
+        endforeach()
+        if(NOT DEFINED value)
+            message(FATAL_ERROR "${shown} defines no GAUGE_${name} (${meaning})")
+        endif()
+        set(${name} "${value}")
+    endwhile()
+    foreach(number VERSION_MAJOR VERSION_MINOR VERSION_PATCH)
+        if(${number} GREATER 65535)
+            message(FATAL_ERROR "${shown}: GAUGE_${number} is ${${number}}; a version number is at most 65535")
+        endif()
+    endforeach()
+    foreach(name VERSION_MAJOR VERSION_MINOR VERSION_PATCH PRODUCT_NAME LANGUAGE COMPANY_NAME LEGAL_COPYRIGHT)
+        set(${prefix}_${name} "${${name}}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+# add_module_facts(<set> <initializer>): files one module's facts, a C++
+# initializer of gauge_test::ModuleFacts, under <set>.
+function(add_module_facts set initializer)
+    set_property(GLOBAL APPEND PROPERTY GAUGE_FACTS_${set} "${initializer}")
+endfunction()
+
+# write_module_facts(<set> <folder>): writes <folder>/module_facts_list.h, the
+# facts of every module filed under <set>, one initializer a line, for a
+# module-wide test program.
+function(write_module_facts set folder)
+    get_property(entries GLOBAL PROPERTY GAUGE_FACTS_${set})
+    list(JOIN entries ",\n" joined)
+    file(CONFIGURE OUTPUT ${folder}/module_facts_list.h CONTENT
+"// Made by the build from each module's folder (cmake/module_facts.cmake).
+${joined}
+" @ONLY)
+endfunction()
