@@ -7,7 +7,8 @@
 # imports that exports ImportTable and Linkage, carrying the bitmaps drawn by
 # the module's artwork program and the version block from its version.h.
 # After linking, the module is checked against the rules the host relies on;
-# a module that breaks one is deleted and the build fails.
+# a module that breaks one is deleted and the build fails. Its bytes depend
+# on its sources alone: no link time stamp, an image base from its name.
 #
 # The facts are what the module-wide tests hold the module to, beside its
 # version.h: the gauge header's name and gaugeSize, whether it hands the host
@@ -51,7 +52,7 @@ function(add_gauge_module module)
     target_link_libraries(${module} PRIVATE gauge_framework)
     target_compile_options(${module} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
     target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${art})
-    target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS})
+    target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS} -Wl,--image-base=${GAUGE_IMAGE_BASE})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/framework/module.rc
         PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h;${CMAKE_SOURCE_DIR}/framework/version_defaults.h")
     set_target_properties(${module} PROPERTIES

@@ -96,10 +96,23 @@ function(gauge_module_facts module folder)
         message(FATAL_ERROR "${shown}/package.txt is missing: it gives the gauge's lines in the package's README.txt")
     endif()
     gauge_version_values(${folder} version)
+    gauge_image_base(${module} image_base)
+    set(GAUGE_IMAGE_BASE ${image_base} PARENT_SCOPE)
     math(EXPR version_ms "(${version_VERSION_MAJOR} << 16) | ${version_VERSION_MINOR}" OUTPUT_FORMAT HEXADECIMAL)
     math(EXPR version_ls "${version_VERSION_PATCH} << 16" OUTPUT_FORMAT HEXADECIMAL)
     add_module_facts(${GAUGE_FACTS_SET}
-        "{\"${module}\", MAKELANGID(${version_LANGUAGE}), ${version_ms}, ${version_ls}, \"${version_VERSION_MAJOR}.${version_VERSION_MINOR}.${version_VERSION_PATCH}\", ${version_PRODUCT_NAME}, ${version_COMPANY_NAME}, ${version_LEGAL_COPYRIGHT}, \"${GAUGE_GAUGE_NAME}\", ${GAUGE_GAUGE_SIZE}, ${MOUSE_AREAS}, ${INITIALIZE_EVENT}}")
+        "{\"${module}\", MAKELANGID(${version_LANGUAGE}), ${version_ms}, ${version_ls}, \"${version_VERSION_MAJOR}.${version_VERSION_MINOR}.${version_VERSION_PATCH}\", ${version_PRODUCT_NAME}, ${version_COMPANY_NAME}, ${version_LEGAL_COPYRIGHT}, \"${GAUGE_GAUGE_NAME}\", ${GAUGE_GAUGE_SIZE}, ${MOUSE_AREAS}, ${INITIALIZE_EVENT}, ${image_base}}")
+endfunction()
+
+# gauge_image_base(<module> <variable>): the address the module is linked
+# to load at, from its name alone: the linker's own choice hashes the output
+# path, so that two builds in two folders would differ. One 64 KiB step of
+# 0x10000000..0x5FFF0000, so that modules loaded side by side seldom share one.
+function(gauge_image_base module variable)
+    string(SHA256 hash "${module}")
+    string(SUBSTRING ${hash} 0 4 step)
+    math(EXPR base "0x10000000 + (0x${step} % 0x5000) * 0x10000" OUTPUT_FORMAT HEXADECIMAL)
+    set(${variable} ${base} PARENT_SCOPE)
 endfunction()
 
 # add_module_facts(<set> <initializer>): files one module's facts, a C++

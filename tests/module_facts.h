@@ -25,6 +25,7 @@ struct ModuleFacts {
     panel::u32 gaugeSize;
     bool mouseAreas;                // installs, registers and unregisters a mouse table
     bool initializeEvent;           // sends 0x100E0 with 7 after initializeElements
+    DWORD imageBase;                // linked to load there, from the module's name
 };
 
 // The name the module-wide tests' instances carry: Shipped for the modules of

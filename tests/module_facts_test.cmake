@@ -27,7 +27,7 @@ set(facts "SOURCES gauge.cpp GAUGE_NAME dial GAUGE_SIZE 57 MOUSE_AREAS no INITIA
 # name; what version.h holds (or MISSING); the arguments; package.txt or not; what the output must hold
 set(cases
     whole "${version_h}" "${facts}" yes
-        "{\"whole\", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0x20005, 0x10000, \"2.5.1\", \"dial\", \"Panel Gauge Workshop\", \"Copyright (C) 2026 Panel Gauge Workshop\", \"dial\", 57, false, false}"
+        "{\"whole\", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0x20005, 0x10000, \"2.5.1\", \"dial\", \"Panel Gauge Workshop\", \"Copyright (C) 2026 Panel Gauge Workshop\", \"dial\", 57, false, false, 0x"
     own_maker "${version_h}#define GAUGE_COMPANY_NAME \"Dials Ltd\"\n#define GAUGE_LEGAL_COPYRIGHT \"(C) Dials Ltd\"\n" "${facts}" yes
         "\"Dials Ltd\", \"(C) Dials Ltd\""
     no_version MISSING "${facts}" yes "no_version/version.h is missing"

@@ -61,9 +61,11 @@ TEST_P(ModuleTest, ExportsTheTwoRecordsByNameAndOrdinalAndNothingElse) {
 
 // Two builds of the same source give the same bytes: no link stamp in the
 // file header, the export directory or any resource directory, no debug
-// directory, and a checksum that is the file's own.
-TEST_P(ModuleTest, CarriesNoLinkTimeStamp) {
+// directory, an image base from the module's name, not from where it was
+// built, and a checksum that is the file's own.
+TEST_P(ModuleTest, CarriesNoLinkTimeStampAndNoBuildFolder) {
     EXPECT_EQ(ntHeaders().FileHeader.TimeDateStamp, 0u);
+    EXPECT_EQ(ntHeaders().OptionalHeader.ImageBase, GetParam().imageBase);
     const auto& directories = ntHeaders().OptionalHeader.DataDirectory;
     EXPECT_EQ(at<IMAGE_EXPORT_DIRECTORY>(directories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress)->TimeDateStamp, 0u);
     EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_DEBUG].Size, 0u);
