@@ -1,10 +1,23 @@
-# add_gauge_module(<module> SOURCES <files>...)
+# add_gauge_module(<module> SOURCES <files>...
+#                  GAUGE_NAME <name> GAUGE_SIZE <number>
+#                  MOUSE_AREAS yes|no INITIALIZE_EVENT yes|no
+#                  [PREVIEW <gaugehost command> <options>...])
 #
 # Builds <module>.gau into the dist folder: a 32-bit DLL with no runtime and no
 # imports that exports ImportTable and Linkage, carrying the bitmaps drawn by
 # the module's artwork program and the version block from its version.h.
 # After linking, the module is checked against the rules the host relies on;
-# a module that breaks one is deleted and the build fails.
+# a module that breaks one is deleted and the build fails. Its bytes depend
+# on its sources alone: no link time stamp, an image base from its name.
+#
+# The facts are what the module-wide tests hold the module to, beside its
+# version.h: the gauge header's name and gaugeSize, whether it hands the host
+# a mouse table, and whether its onInitialize sends event 0x100E0 with 7.
+# PREVIEW is the gaugehost command that draws dist/preview/<module>.png
+# (default: render --scale 2 --hotspots); the folder's package.txt is the
+# gauge's part of the package's README.txt.
+include(${CMAKE_CURRENT_LIST_DIR}/module_facts.cmake)
+set(GAUGE_FACTS_SET GAUGE_MODULES)
 
 set(GAUGE_COMPILE_OPTIONS
     -march=i686 -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
@@ -19,9 +32,12 @@ set(GAUGE_LINK_OPTIONS
     -Wl,--disable-runtime-pseudo-reloc -Wl,-T,${CMAKE_SOURCE_DIR}/framework/module.ld)
 
 function(add_gauge_module module)
-    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "" "" "SOURCES")
-    set(art ${CMAKE_CURRENT_BINARY_DIR}/artwork)
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "" "${GAUGE_FACT_KEYWORDS}" "SOURCES;PREVIEW")
+    gauge_module_facts(${module} ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
+    set_property(GLOBAL PROPERTY GAUGE_PREVIEW_${module} ${GAUGE_PREVIEW})
+    set_property(GLOBAL PROPERTY GAUGE_FOLDER_${module} ${CMAKE_CURRENT_SOURCE_DIR})
 
+    set(art ${CMAKE_CURRENT_BINARY_DIR}/artwork)
     add_custom_command(
         OUTPUT ${art}/bitmaps.rc
         COMMAND ${ARTWORK_BIN_DIR}/${module}-artwork ${art}
@@ -36,9 +52,9 @@ function(add_gauge_module module)
     target_link_libraries(${module} PRIVATE gauge_framework)
     target_compile_options(${module} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
     target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${art})
-    target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS})
+    target_link_options(${module} PRIVATE ${GAUGE_LINK_OPTIONS} -Wl,--image-base=${GAUGE_IMAGE_BASE})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/framework/module.rc
-        PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h")
+        PROPERTIES OBJECT_DEPENDS "${art}/bitmaps.rc;${CMAKE_CURRENT_SOURCE_DIR}/version.h;${CMAKE_SOURCE_DIR}/framework/version_defaults.h")
     set_target_properties(${module} PROPERTIES
         PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${module}
         RUNTIME_OUTPUT_DIRECTORY ${GAUGE_DIST_DIR}

@@ -29,14 +29,20 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# add_gauge_test(<name> SOURCES <files>... [MODULES <module>...] [ENVIRONMENT <var=value>...])
+# add_gauge_test(<name> SOURCES <files>... [MODULES <module>...] [ENVIRONMENT <var=value>...]
+#                [DIST <folder>])
 # One CTest test per program: every Wine start costs a few hundred ms. It
 # runs every test of the program that no shard of it (below) runs.
-# The program finds the modules in the dist folder; it waits for the modules
-# named (default: the folder's own module) to be built. ENVIRONMENT is given
-# to the program and to each of its shards.
+# The program finds the modules in the dist folder (DIST, by default the one
+# the folder's modules are built into); it waits for the modules named
+# (default: the folder's own module) to be built. ENVIRONMENT is given to the
+# program and to each of its shards.
 function(add_gauge_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "SOURCES;MODULES;ENVIRONMENT")
+    cmake_parse_arguments(PARSE_ARGV 1 TEST "" "DIST" "SOURCES;MODULES;ENVIRONMENT")
+    if(NOT TEST_DIST)
+        set(TEST_DIST ${GAUGE_DIST_DIR})
+    endif()
+    string(REPLACE "/" "\\" dist "Z:${TEST_DIST}")
     add_executable(${name} ${TEST_SOURCES})
     target_link_libraries(${name} PRIVATE gauge_test_support)
     target_link_options(${name} PRIVATE -static)
@@ -45,8 +51,9 @@ function(add_gauge_test name)
     endif()
     add_dependencies(${name} ${TEST_MODULES})
     set_property(TARGET ${name} PROPERTY GAUGE_TEST_ENVIRONMENT ${TEST_ENVIRONMENT})
+    set_property(TARGET ${name} PROPERTY GAUGE_TEST_DIST ${dist})
     set(sharded $<TARGET_PROPERTY:${name},GAUGE_TEST_SHARDED>)
-    add_test(NAME ${name} COMMAND ${name} --dist=${GAUGE_DIST_WINDOWS}
+    add_test(NAME ${name} COMMAND ${name} --dist=${dist}
              $<$<BOOL:${sharded}>:--gtest_filter=-$<JOIN:${sharded},:>>)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()
@@ -64,8 +71,9 @@ function(add_gauge_test_shard program shard)
     set_property(TARGET ${program} APPEND PROPERTY GAUGE_TEST_SHARDED ${SHARD_FILTER})
     list(JOIN SHARD_FILTER ":" filter)
     get_target_property(environment ${program} GAUGE_TEST_ENVIRONMENT)
+    get_target_property(dist ${program} GAUGE_TEST_DIST)
     set(test ${program}.${shard})
-    set(arguments $<TARGET_FILE:${program}> --dist=${GAUGE_DIST_WINDOWS} --gtest_filter=${filter})
+    set(arguments $<TARGET_FILE:${program}> --dist=${dist} --gtest_filter=${filter})
     if(SHARD_OWN_PREFIX)
         set(prefix ${WINE_PREFIX_DIR}-${test})
         add_test(NAME ${test}.prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix-copy ${WINE_PREFIX_DIR} ${prefix})

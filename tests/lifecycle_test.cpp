@@ -148,7 +148,7 @@ TEST_P(LifecycleTest, RoutinesCallOnlyTheirGaugesSlots) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LifecycleTest, testing::ValuesIn(shippedModules()),
+INSTANTIATE_TEST_SUITE_P(GAUGE_MODULE_SET, LifecycleTest, testing::ValuesIn(builtModules()),
                          [](const auto& info) { return testName(info.param); });
 
 }  // namespace

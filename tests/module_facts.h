@@ -1,5 +1,7 @@
-// What each shipped module must be, as far as the rules shared by all of them
-// go: the facts the module-wide tests check every module against.
+// What each module must be, as far as the rules shared by all of them go:
+// the facts the module-wide tests check every module against, which the
+// build gathers from each module's folder (cmake/module_facts.cmake) into
+// module_facts_list.h.
 #pragma once
 
 #include <windows.h>
@@ -17,22 +19,23 @@ struct ModuleFacts {
     DWORD versionMS, versionLS;     // file and product version
     std::string versionText;
     std::string productName;
+    std::string companyName;
+    std::string legalCopyright;
     std::string gaugeName;
     panel::u32 gaugeSize;
     bool mouseAreas;                // installs, registers and unregisters a mouse table
     bool initializeEvent;           // sends 0x100E0 with 7 after initializeElements
+    DWORD imageBase;                // linked to load there, from the module's name
 };
 
-inline const std::vector<ModuleFacts>& shippedModules() {
-    static const std::vector<ModuleFacts> modules = {
-        {"velmira", 1033, 0x00000009, 0x00000000, "0.9.0", "velmira", "velmira", 57, false, false},
-        {"tornsey", 1033, 0x00000009, 0x00000000, "0.9.0", "tornsey", "tornsey", 57, false, false},
-        {"VE3q3.MORLA", 1036, 0x00010001, 0x00000000, "1.1.0", "VE3q3.MORLA", "VE3q3.MORLA", 140, true, true},
-        {"dorn", 1033, 0x0006000A, 0x00000000, "6.10.0", "dorn", "tavrimosgandy", 158, true, false},
-        {"dorn2", 1033, 0x0006000A, 0x00000000, "6.10.0", "dorn2", "tavrimosgandy", 158, true, false},
-    };
-    return modules;
-}
+// The name the module-wide tests' instances carry: Shipped for the modules of
+// gauges/, another for a set the build makes for tests alone.
+#ifndef GAUGE_MODULE_SET
+#define GAUGE_MODULE_SET Shipped
+#endif
+
+// The modules built, with their facts (module_facts.cpp).
+const std::vector<ModuleFacts>& builtModules();
 
 // gtest parameter names allow only letters, digits and underscores.
 inline std::string testName(const ModuleFacts& facts) {

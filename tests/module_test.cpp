@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "bitmap_resource.h"
@@ -55,6 +57,42 @@ TEST_P(ModuleTest, ExportsTheTwoRecordsByNameAndOrdinalAndNothingElse) {
     EXPECT_EQ(directory->Base, 1u);
     EXPECT_EQ(directory->NumberOfFunctions, 2u);
     EXPECT_EQ(directory->NumberOfNames, 2u);
+}
+
+// Two builds of the same source give the same bytes: no link stamp in the
+// file header, the export directory or any resource directory, no debug
+// directory, an image base from the module's name, not from where it was
+// built, and a checksum that is the file's own.
+TEST_P(ModuleTest, CarriesNoLinkTimeStampAndNoBuildFolder) {
+    EXPECT_EQ(ntHeaders().FileHeader.TimeDateStamp, 0u);
+    EXPECT_EQ(ntHeaders().OptionalHeader.ImageBase, GetParam().imageBase);
+    const auto& directories = ntHeaders().OptionalHeader.DataDirectory;
+    EXPECT_EQ(at<IMAGE_EXPORT_DIRECTORY>(directories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress)->TimeDateStamp, 0u);
+    EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_DEBUG].Size, 0u);
+
+    const DWORD resources = directories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    ASSERT_NE(resources, 0u);
+    std::vector<DWORD> pending = {0};   // offsets of the directories below the resource root
+    for (std::size_t i = 0; i < pending.size() && i < 4096; ++i) {
+        auto* directory = at<IMAGE_RESOURCE_DIRECTORY>(resources + pending[i]);
+        EXPECT_EQ(directory->TimeDateStamp, 0u) << "resource directory at +" << pending[i];
+        auto* entries = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
+        for (int e = 0; e < directory->NumberOfNamedEntries + directory->NumberOfIdEntries; ++e)
+            if (entries[e].DataIsDirectory) pending.push_back(entries[e].OffsetToDirectory);
+    }
+
+    std::ifstream in(modulePath(GetParam().module), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t checksumAt = reinterpret_cast<const BYTE*>(&ntHeaders().OptionalHeader.CheckSum) -
+                                   reinterpret_cast<const BYTE*>(module->handle());
+    ASSERT_GT(bytes.size(), checksumAt + 4);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (i >= checksumAt && i < checksumAt + 4) continue;
+        sum += std::uint8_t(bytes[i]) | (i + 1 < bytes.size() ? std::uint8_t(bytes[i + 1]) << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    EXPECT_EQ(ntHeaders().OptionalHeader.CheckSum, DWORD((sum & 0xFFFF) + bytes.size()));
 }
 
 TEST_P(ModuleTest, ImportsNothing) {
@@ -212,14 +250,14 @@ TEST_P(ModuleTest, VersionBlockNamesTheModule) {
     EXPECT_EQ(version.string("FileVersion"), facts.versionText);
     EXPECT_EQ(version.string("ProductVersion"), facts.versionText);
     EXPECT_EQ(version.string("ProductName"), facts.productName);
-    EXPECT_EQ(version.string("CompanyName"), "Panel Gauge Workshop");
-    EXPECT_EQ(version.string("LegalCopyright"), "Copyright (C) 2026 Panel Gauge Workshop");
+    EXPECT_EQ(version.string("CompanyName"), facts.companyName);
+    EXPECT_EQ(version.string("LegalCopyright"), facts.legalCopyright);
 
     EXPECT_TRUE(FindResourceExA(module->handle(), RT_VERSION, MAKEINTRESOURCEA(1), facts.language))
         << "version block under language " << facts.language;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ModuleTest, testing::ValuesIn(shippedModules()),
+INSTANTIATE_TEST_SUITE_P(GAUGE_MODULE_SET, ModuleTest, testing::ValuesIn(builtModules()),
                          [](const auto& info) { return testName(info.param); });
 
 }  // namespace

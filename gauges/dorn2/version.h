@@ -1,5 +1,7 @@
-// Version values of the dorn2 module's version block.
-#define GAUGE_VERSION 6, 10, 0, 0
-#define GAUGE_VERSION_TEXT "6.10.0"
+// Version values of the dorn2 module's version block; the version's text is
+// made from its three numbers.
+#define GAUGE_VERSION_MAJOR 6
+#define GAUGE_VERSION_MINOR 10
+#define GAUGE_VERSION_PATCH 0
 #define GAUGE_PRODUCT_NAME "dorn2"
 #define GAUGE_LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US

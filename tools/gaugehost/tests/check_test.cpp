@@ -31,6 +31,10 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
           "children list of element 0x1000 (StaticImage) lies in read-only memory; the host writes into its records [memory]",
           "element 0x1500 (StaticImage) lies in read-only memory; the host writes into its records [memory]"}},
         {"unterminated_children", {"children list of element 0x1000 (StaticImage) has no terminator within its section [tree]"}},
+        // What render draws and the module-wide tests refuse, check refuses too.
+        {"stray_fields",
+         {"element 0x1000 (StaticImage) has imageFlags 0x0; the host expects bit 0 set in every element [fields]",
+          "element 0x1500 (StaticImage): previousElement, instrumentFlags and reserved are not all zero [fields]"}},
         {"wrong_ordinals",
          {"ImportTable is exported as ordinal 2; the host expects ordinal 1 [exports]",
           "Linkage is exported as ordinal 1; the host expects ordinal 2 [exports]"}},

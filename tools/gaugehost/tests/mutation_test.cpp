@@ -24,6 +24,7 @@
 #include <random>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "core/image/pe_file.h"
 #include "gauge_module.h"
@@ -126,7 +127,10 @@ TEST_P(Mutation, CorruptedModulesEndInADefinedWayAndNeverFaultTheTool) {
     const std::vector<Region> regions = regionsOf(path, original);
     std::vector<Mutant> mutants;
     for (unsigned long index = part; index < perModule; index += GAUGEHOST_MUTATION_PARTS) {
-        std::seed_seq mixed{seed, moduleIndex, index};
+        // Seeded by the module's name, so that a module added leaves the others' copies as they were.
+        std::vector<unsigned long> words = {seed, index};
+        for (const char* c = module; *c; ++c) words.push_back(static_cast<unsigned char>(*c));
+        std::seed_seq mixed(words.begin(), words.end());
         std::mt19937 random(mixed);
         const Mutant mutant{module, index, folder + "\\" + module + "-" + std::to_string(index) + ".gau"};
         writeFile(mutant.path, mutate(original, regions, random));

@@ -21,6 +21,8 @@ constexpr Rule rules[] = {
     {Routines, "routines", Fault, "every routine, value callback and handler lies in the module's code"},
     {Memory, "memory", Fault, "every record the host writes lies in writable memory"},
     {Tree, "tree", Fault, "the element tree is walkable within the module, each element reached once"},
+    {Fields, "fields", Fault, "the fields the host fills or reads as flags hold what it expects at load: the root is bitmap "
+                              "0x1000 at (0, 0), every element's imageFlags has bit 0 set, the zero fields are zero"},
     {Bitmap, "bitmap", Fault, "each element's bitmaps exist, 8 bpp, 256 colours, uncompressed, inside the background"},
     {Version, "version", Fault, "the version block lies under resource id 1 and can be read"},
     {Mouse, "mouse", Fault, "the mouse table is Parent, Child entries, End, each box inside the background"},

@@ -59,6 +59,8 @@ public:
         for (const std::string& p : gauges.problems) find(RuleId::Linkage, p);
         expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
                        "Linkage");
+        if (linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2])
+            find(RuleId::Fields, "Linkage's reserved words are not zero", &linkage, "Linkage");
 
         const bool canBind = entry && LoadedModule::writable(&entry->services, sizeof entry->services);
         for (GaugeHeader* gauge : gauges.gauges) checkGauge(*gauge, canBind ? entry : nullptr, gauges.gauges.size() > 1);
@@ -96,7 +98,12 @@ private:
         const PeFile& file = module_.file();
         for (const ExportEntry& entry : file.exports()) {
             const DWORD expected = entry.name == "ImportTable" ? 1 : entry.name == "Linkage" ? 2 : 0;
-            if (expected && entry.ordinal != expected)
+            if (!expected)
+                find(RuleId::Exports, "the module also exports " +
+                                          (entry.name.empty() ? "ordinal " + std::to_string(entry.ordinal) : "\"" + printable(entry.name) + "\"") +
+                                          "; a module exports ImportTable and Linkage alone",
+                     nullptr, "exports");
+            else if (entry.ordinal != expected)
                 find(RuleId::Exports, entry.name + " is exported as ordinal " + std::to_string(entry.ordinal) +
                                     "; the host expects ordinal " + std::to_string(expected),
                      nullptr, entry.name);
@@ -180,6 +187,12 @@ private:
         if (!module_.string(gauge.name, longestGaugeName, &name))
             find(RuleId::Header, "the gauge's name is not a zero-terminated string of at most " + std::to_string(longestGaugeName) +
                                " bytes in the module", &gauge, "the gauge header");
+        if (gauge.reserved) find(RuleId::Fields, "the gauge header's reserved word is " + hex(gauge.reserved) + ", not 0");
+        for (u32 word : gauge.hostWords)
+            if (word) {
+                find(RuleId::Fields, "the gauge header's host words are not zero at load");
+                break;
+            }
         const GaugeRoutines& r = gauge.routines;
         const std::pair<const void*, const char*> routines[] = {
             {(const void*)r.onQuery, "onQuery"}, {(const void*)r.onInstall, "onInstall"},
@@ -218,6 +231,7 @@ private:
             if (header.failures)
                 expectWritable(header.failures, (element.failureCount + 1) * sizeof(FailureEntry), "failure list of " + name);
             if (header.gauge != &gauge) find(RuleId::Tree, name + " points to gauge " + module_.describe(header.gauge) + ", not to its own header");
+            checkFields(element);
 
             auto bitmap = findBitmap(module_, int(header.resourceId));
             if (!bitmap) {
@@ -262,6 +276,25 @@ private:
         }
         backgroundWidth_ = width;
         backgroundHeight_ = height;
+    }
+
+    // What the host reads as flags, or fills itself, as it expects it at load.
+    void checkFields(const Element& element) {
+        const ElementHeader& header = *element.header;
+        const std::string name = nameOf(header);
+        if (!(header.imageFlags & 1u))
+            find(RuleId::Fields, name + " has imageFlags " + hex(header.imageFlags) + "; the host expects bit 0 set in every element");
+        if (header.previousElement || header.instrumentFlags || header.reserved)
+            find(RuleId::Fields, name + ": previousElement, instrumentFlags and reserved are not all zero");
+        if (element.depth > 0) return;
+        if (header.resourceId != 0x1000 || header.position.x || header.position.y)
+            find(RuleId::Fields, "the root " + name + " lies at (" + std::to_string(header.position.x) + ", " +
+                                 std::to_string(header.position.y) + "); the host expects bitmap 0x1000 (4096) at (0, 0)");
+        for (u32 slot : reinterpret_cast<const StaticImageElement&>(header).hostSlots)
+            if (slot) {
+                find(RuleId::Fields, "the root's host slots are not zero at load");
+                break;
+            }
     }
 
     // The calls one routine made, checked against what the host expects of it.
