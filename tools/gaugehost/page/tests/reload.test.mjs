@@ -7,7 +7,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, startBrowser, startServe } from "./serve_support.mjs";
+import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, requestLimitMs, startBrowser,
+         startServe } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
@@ -160,10 +161,10 @@ describe("gaugehost serve: reload and report", () => {
     test("the Report button downloads the engine's report: the module's SHA-256, the variables, the log", async () => {
         const href = await page.$eval("#report", (link) => link.href);
         assert.equal(new URL(href).pathname, `/${serve.token}/report.json`);
-        const { disposition, report } = await page.evaluate(async (href) => {
-            const response = await fetch(href);
+        const { disposition, report } = await page.evaluate(async (href, limit) => {
+            const response = await fetch(href, { signal: AbortSignal.timeout(limit) });
             return { disposition: response.headers.get("content-disposition"), report: await response.json() };
-        }, href);
+        }, href, requestLimitMs);
         assert.match(disposition, /^attachment/);
         const bytes = await readFile(module);
         assert.deepEqual(

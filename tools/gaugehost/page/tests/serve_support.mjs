@@ -26,6 +26,10 @@ const puppeteer = require("puppeteer-core");
 
 export const winePrefix = env.WINE_PREFIX;
 
+// How long a test's own request to the engine may go unanswered: the engine
+// answers in milliseconds, and a request it never reads fails in seconds.
+export const requestLimitMs = 5000;
+
 export function distModule(name) {
     return path.join("dist", name);
 }
@@ -201,6 +205,15 @@ export async function untilSame(count) {
     return differing;
 }
 
+// Fails `call` (an http.ClientRequest) when its answer has not come within `ms`.
+export function unansweredAfter(call, ms) {
+    const timer = setTimeout(() => call.destroy(new Error(`${call.path}: no answer within ${ms / 1000} s`)), ms);
+    const done = () => clearTimeout(timer);
+    call.on("response", done);
+    call.on("upgrade", done);
+    call.on("close", done);
+}
+
 // The page's socket opened by hand, as a page elsewhere on this machine could
 // open it: resolves to the raw connection once the engine has taken the
 // upgrade, or rejects with the status it answered instead.
@@ -217,6 +230,7 @@ export function openSocket(address, token) {
             reject(new Error(`the engine answered ${response.statusCode}`));
         });
         call.on("error", reject);
+        unansweredAfter(call, requestLimitMs);
         call.end();
     });
 }
