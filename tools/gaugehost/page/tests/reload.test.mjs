@@ -7,19 +7,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, requestLimitMs, startBrowser,
-         startServe } from "./serve_support.mjs";
+import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, rebuilt, requestLimitMs,
+         startBrowser, startServe } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
-
-// The module's bytes as another build of it: the same code, another link time
-// in its COFF header (4 bytes at 8 past the PE signature).
-function rebuilt(bytes, stamp) {
-    const copy = Buffer.from(bytes);
-    copy.writeUInt32LE(stamp, copy.readUInt32LE(0x3c) + 8);
-    return copy;
-}
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 

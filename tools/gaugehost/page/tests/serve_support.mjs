@@ -10,6 +10,8 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
 
+export { rebuilt } from "../../tests/engine_support.mjs";
+
 // CTest sets these; run by hand from a built tree, the defaults are the build's own.
 export const projectRoot = process.env.PROJECT_ROOT ?? path.resolve(import.meta.dirname, "../../../..");
 const build = path.join(projectRoot, "build");
