@@ -9,10 +9,9 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { closeSync, openSync } from "node:fs";
 import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
-import http from "node:http";
 import path from "node:path";
 
-import { rebuilt, waitFor } from "./engine_support.mjs";
+import { alive, engineReport, interruptUntilEnded, rebuilt, waitFor } from "./engine_support.mjs";
 
 const root = process.env.PROJECT_ROOT;
 const folder = path.join(root, "build", "held-panel");
@@ -34,30 +33,6 @@ async function start() {
     serve.unref();
 }
 
-// Whether `pid` still runs: not ended, nor ended and not yet reaped (its
-// parent, the launcher of `start`, has gone).
-async function alive(pid) {
-    try {
-        return !/^\d+ \(.*\) Z/.test(await readFile(`/proc/${pid}/stat`, "utf8"));
-    } catch {
-        return false;
-    }
-}
-
-// The engine's report, as its Report button downloads it.
-function report(address) {
-    return new Promise((resolve, reject) => {
-        const call = http.get({ host: "127.0.0.1", port: address.port, path: `/${address.searchParams.get("token")}/report.json`,
-                                timeout: 5000 }, (response) => {
-            let body = "";
-            response.on("data", (chunk) => { body += chunk; });
-            response.on("end", () => resolve(JSON.parse(body)));
-        });
-        call.on("timeout", () => call.destroy(new Error("report.json: no answer within 5 s")));
-        call.on("error", reject);
-    });
-}
-
 async function check() {
     const pid = Number(await readFile(pidFile, "utf8"));
     try {
@@ -67,19 +42,13 @@ async function check() {
         const address = new URL(line.trim());
         await writeFile(module, rebuilt(await readFile(module), 0x5eed));
         const entries = await waitFor("reload of the held serve's module", 30, async () => {
-            const { log } = await report(address);
+            const { log } = await engineReport(address);
             return log.some((entry) => entry.text === "reloaded velmira.gau" || entry.text.startsWith("reload failed")) && log;
         });
         const failed = entries.filter((entry) => entry.text.startsWith("reload failed") || entry.text.includes("cannot"));
         assert.deepEqual(failed, [], "the held serve's reload after the tests");
     } finally {
-        // Ctrl-C, given again each second: Wine can miss one on a busy machine.
-        await waitFor("end of the held serve", 30, async () => {
-            if (!await alive(pid)) return true;
-            process.kill(pid, "SIGINT");
-            await new Promise((resolve) => setTimeout(resolve, 1000));
-            return !await alive(pid) || false;
-        });
+        await interruptUntilEnded(pid, "the held serve");
     }
     await rm(folder, { recursive: true, force: true });
     console.log("the panel served by hand through the tests reloaded its rebuilt module, then stopped");

@@ -3,14 +3,13 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
-import http from "node:http";
 import { mkdtemp, readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
 
-export { rebuilt } from "../../tests/engine_support.mjs";
+export { openSocket, rebuilt, requestLimitMs, unansweredAfter } from "../../tests/engine_support.mjs";
 
 // CTest sets these; run by hand from a built tree, the defaults are the build's own.
 export const projectRoot = process.env.PROJECT_ROOT ?? path.resolve(import.meta.dirname, "../../../..");
@@ -27,10 +26,6 @@ const require = createRequire(path.join(env.PAGE_TEST_PACKAGES, "package.json"))
 const puppeteer = require("puppeteer-core");
 
 export const winePrefix = env.WINE_PREFIX;
-
-// How long a test's own request to the engine may go unanswered: the engine
-// answers in milliseconds, and a request it never reads fails in seconds.
-export const requestLimitMs = 5000;
 
 export function distModule(name) {
     return path.join("dist", name);
@@ -205,36 +200,6 @@ export async function untilSame(count) {
         differing = await count();
     }
     return differing;
-}
-
-// Fails `call` (an http.ClientRequest) when its answer has not come within `ms`.
-export function unansweredAfter(call, ms) {
-    const timer = setTimeout(() => call.destroy(new Error(`${call.path}: no answer within ${ms / 1000} s`)), ms);
-    const done = () => clearTimeout(timer);
-    call.on("response", done);
-    call.on("upgrade", done);
-    call.on("close", done);
-}
-
-// The page's socket opened by hand, as a page elsewhere on this machine could
-// open it: resolves to the raw connection once the engine has taken the
-// upgrade, or rejects with the status it answered instead.
-export function openSocket(address, token) {
-    return new Promise((resolve, reject) => {
-        const call = http.request({
-            host: "127.0.0.1", port: address.port, path: `/${token}/socket`, agent: false,
-            headers: { Origin: `http://127.0.0.1:${address.port}`, Connection: "Upgrade", Upgrade: "websocket",
-                       "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" },
-        });
-        call.on("upgrade", (response, socket) => resolve(socket));
-        call.on("response", (response) => {
-            response.resume();
-            reject(new Error(`the engine answered ${response.statusCode}`));
-        });
-        call.on("error", reject);
-        unansweredAfter(call, requestLimitMs);
-        call.end();
-    });
 }
 
 // The resident memory of the engine started by startServe, in MB (Wine
