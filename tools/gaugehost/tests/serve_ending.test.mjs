@@ -1,11 +1,11 @@
-// A gauge's child holds none of the engine's connections, so a page's idle
-// one closes on time while children start. However `gaugehost serve` ends,
-// none of its gauges' children outlives it,
+// However `gaugehost serve` ends, none of its gauges' children outlives it,
 // and its own thread never waits on one: Ctrl-C of its terminal, kill -TERM
 // and kill -KILL of the launcher (which becomes the engine's Wine process),
 // the engine crashing, the engine killed while its first child starts; and
 // after a storm of restarts over hanging and crashing gauges the engine
-// still answers and Ctrl-C still ends everything.
+// still answers and Ctrl-C still ends everything. A child holds none of the
+// engine's connections, so a page's idle one closes on time while children
+// start.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { copyFile, mkdtemp, rm } from "node:fs/promises";
@@ -29,7 +29,14 @@ const launched = [];           // each launcher, killed at the end should a test
 
 before(async () => { scratch = await mkdtemp(path.join(tmpdir(), "gaugehost-ending-")); });
 after(async () => {
-    for (const launcher of launched) if (launcher.exitCode === null && launcher.signalCode === null) process.kill(-launcher.pid, "SIGKILL");
+    for (const launcher of launched) {
+        if (launcher.exitCode !== null || launcher.signalCode !== null) continue;
+        try {
+            process.kill(-launcher.pid, "SIGKILL");
+        } catch {
+            // its group has gone meanwhile
+        }
+    }
     for (const folder of [scratch, ...leftovers]) if (folder) await rm(folder, { recursive: true, force: true });
 });
 
@@ -44,7 +51,7 @@ function engineFolder(commandLine) {
 // `./gaugehost serve` on copies of `modules` named for `name` (so that only
 // its children name them), in a process group of its own as a terminal's
 // foreground job is: { launcher, address (a promise), ended, children() }.
-async function serve(name, modules, options = []) {
+async function serve(name, modules) {
     const copies = [];
     for (const [i, module] of modules.entries()) {
         const copy = path.join(scratch, `${name}-${i}-${process.pid}.gau`);
@@ -53,7 +60,7 @@ async function serve(name, modules, options = []) {
     }
     // Killed should this test be killed: a process group of its own is out of the test runner's reach.
     const launcher = spawn("setpriv", ["--pdeathsig", "KILL", path.join(PROJECT_ROOT, "gaugehost"), "serve", ...copies,
-                                       "--port", "0", ...options],
+                                       "--port", "0"],
                            { cwd: PROJECT_ROOT, detached: true, stdio: ["ignore", "pipe", "pipe"] });
     launched.push(launcher);
     let errors = "";
