@@ -37,42 +37,16 @@ export async function waitFor(what, seconds, probe, everyMs = 50) {
     }
 }
 
-// The processes whose parent is `pid`, each as { pid, started } (its start
-// time, which tells it from a later process given the same id).
-export async function childProcesses(pid) {
-    const found = [];
-    for (const entry of await readdir("/proc")) {
-        if (!/^\d+$/.test(entry)) continue;
-        const stat = await processStat(Number(entry));
-        if (stat?.parent === pid) found.push({ pid: Number(entry), started: stat.started });
-    }
-    return found;
-}
-
-// Of /proc/PID/stat: { state, parent, started }; null once it has gone.
-async function processStat(pid) {
-    let text;
-    try {
-        text = await readFile(`/proc/${pid}/stat`, "utf8");
-    } catch {
-        return null;
-    }
-    // After the name in parentheses, which may hold anything: state, parent, ...; the start time is field 22.
-    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-    return { state: fields[0], parent: Number(fields[1]), started: fields[19] };
-}
-
-// Whether the process `child` of childProcesses still runs.
-export async function stillRuns(child) {
-    const stat = await processStat(child.pid);
-    return stat !== null && stat.state !== "Z" && stat.started === child.started;
-}
-
 // Whether process `pid` still runs: not ended, nor ended and not yet reaped
 // (a process whose parent has gone may wait a while for that).
 export async function alive(pid) {
-    const stat = await processStat(pid);
-    return stat !== null && stat.state !== "Z";
+    try {
+        // The state follows the name in parentheses, which may hold anything.
+        const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+        return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
+    } catch {
+        return false;
+    }
 }
 
 // Ctrl-C for process `target` (a pid, or minus a process group's id, as a
