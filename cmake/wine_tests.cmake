@@ -20,7 +20,7 @@ add_test(NAME wine_held COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREF
 set_tests_properties(wine_held PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
 # Released last: after the panel served by hand through the run has stopped (tools/gaugehost/tests).
 add_test(NAME wine_released COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREFIX_DIR} --release)
-set_tests_properties(wine_released PROPERTIES FIXTURES_CLEANUP wine DEPENDS "wine_temp_clean;held_panel_check")
+set_tests_properties(wine_released PROPERTIES FIXTURES_CLEANUP wine DEPENDS held_panel_check)
 # The tests leave nothing of gaugehost's in the prefix's temp folder: each
 # removes what it makes, and every engine its private copies. What an
 # interrupted run left is cleared before they start.
