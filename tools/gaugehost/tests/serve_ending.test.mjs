@@ -78,9 +78,12 @@ async function serve(name, modules) {
     return { launcher, address, ended, children, errors: () => errors };
 }
 
-// Waits for the end of every child of `served`: within a second or so of its engine's.
+// Waits for the end of every child of `served`, and says how long it took:
+// within a second of the engine's end on an idle machine, several on a busy
+// one, where looking through every process takes that long too. A child
+// that outlives its engine never ends.
 async function childrenEnd(t, served, since) {
-    await waitFor("end of serve's children", 5, async () => (await served.children()).length === 0);
+    await waitFor("end of serve's children", 30, async () => (await served.children()).length === 0);
     t.diagnostic(`children gone ${Date.now() - since} ms after the engine was told to end`);
 }
 
