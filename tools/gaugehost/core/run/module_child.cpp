@@ -133,6 +133,13 @@ JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startu
     return child;
 }
 
+std::string childCommandLine(const ChildCommand& command, HANDLE requests, HANDLE messages) {
+    std::string line = quoted(command.program) + " " + command.command + " " + handleWord(requests) + "," +
+                       handleWord(messages);
+    for (const std::string& arg : command.args) line += " " + quoted(arg);
+    return line;
+}
+
 struct ModuleChild::Shared {
     HANDLE process = nullptr, job = nullptr, requests = nullptr, messages = nullptr, output = nullptr;
     std::atomic<long long> lastMessage{now()};
@@ -169,9 +176,7 @@ ModuleChild::ModuleChild(const ChildCommand& command, MessageSink onMessage, Lin
         makePipe(shared.requests, childRequests, true);
         makePipe(shared.messages, childMessages, false);
         makePipe(shared.output, childOutput, false);
-        std::string line = quoted(command.program) + " " + command.command + " " + handleWord(childRequests) + "," +
-                           handleWord(childMessages);
-        for (const std::string& arg : command.args) line += " " + quoted(arg);
+        const std::string line = childCommandLine(command, childRequests, childMessages);
         const STARTUPINFOA startup{.cb = sizeof startup, .dwFlags = STARTF_USESTDHANDLES,
                                    .hStdInput = nullptr, .hStdOutput = childOutput, .hStdError = childOutput};
         // Without a console: one would be a console host process of its own,

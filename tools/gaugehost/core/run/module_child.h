@@ -49,6 +49,10 @@ struct ChildCommand {
     std::vector<std::string> args;
 };
 
+// The command line that starts `command` on the channel of the child's two
+// handles `requests` and `messages`.
+std::string childCommandLine(const ChildCommand& command, HANDLE requests, HANDLE messages);
+
 class ModuleChild {
 public:
     using MessageSink = std::function<void(boost::json::object message)>;

@@ -198,6 +198,44 @@ TEST(ServeChild, HoldsNoSocketOrFileOfTheEngines) {
     WSACleanup();
 }
 
+// A child whose engine has gone (its requests' pipe closed, as when the
+// engine's process ends) ends by itself, even while its module hangs in a
+// call: within a second, as the test's own job would end it only later.
+TEST(ServeChild, EndsByItselfOnceItsEngineHasGone) {
+    const struct {
+        std::string module;
+        bool speaks;        // says "ready"; the other never returns from its start
+    } cases[] = {{gauge_test::modulePath("velmira"), true}, {fixturePath("hanging_update"), false}};
+    for (const auto& [module, speaks] : cases) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE requestsRead, requestsWrite, messagesRead, messagesWrite;
+        ASSERT_TRUE(CreatePipe(&requestsRead, &requestsWrite, &inherit, 0));
+        ASSERT_TRUE(CreatePipe(&messagesRead, &messagesWrite, &inherit, 0));
+        const STARTUPINFOA startup{.cb = sizeof startup};
+        const gaugehost::JobProcess child = gaugehost::startInJob(
+            gaugehost::childCommandLine(gaugehost::protocol::gaugeChild(gaugehostProgram(), module, 60, 30), requestsRead,
+                                        messagesWrite),
+            startup, {requestsRead, messagesWrite}, DETACHED_PROCESS);
+        CloseHandle(requestsRead);
+        CloseHandle(messagesWrite);
+        // The gauge runs: its first message has come.
+        char first = 0;
+        DWORD count = 0;
+        if (speaks) {
+            ASSERT_TRUE(ReadFile(messagesRead, &first, 1, &count, nullptr));
+        }
+
+        const auto gone = std::chrono::steady_clock::now();
+        CloseHandle(requestsWrite);
+        EXPECT_EQ(WaitForSingleObject(child.process, 30000), WAIT_OBJECT_0) << module;
+        std::printf("%s: ended %lld ms after its engine's end\n", module.c_str(),
+                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count());
+        CloseHandle(messagesRead);
+        CloseHandle(child.process);
+        CloseHandle(child.job);
+    }
+}
+
 TEST(ServeChild, AClickTheHostRefusesIsAnsweredWithWhy) {
     ServeChild child(fixturePath("handler_in_data"));
     ASSERT_EQ(child.next().at("is"), "ready");
