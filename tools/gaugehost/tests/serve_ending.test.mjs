@@ -8,7 +8,8 @@
 // start.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFile, mkdtemp, rm } from "node:fs/promises";
+import { closeSync, openSync } from "node:fs";
+import { copyFile, mkdtemp, readdir, readlink, rm } from "node:fs/promises";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -49,8 +50,9 @@ function engineFolder(commandLine) {
 
 // `./gaugehost serve` on copies of `modules` named for `name` (so that only
 // its children name them), in a process group of its own as a terminal's
-// foreground job is: { launcher, address (a promise), ended, children() }.
-async function serve(name, modules) {
+// foreground job is, given the files `passed` beyond its standard streams:
+// { launcher, address (a promise), ended, children() }.
+async function serve(name, modules, { passed = [] } = {}) {
     const copies = [];
     for (const [i, module] of modules.entries()) {
         const copy = path.join(scratch, `${name}-${i}-${process.pid}.gau`);
@@ -60,7 +62,7 @@ async function serve(name, modules) {
     // Killed should this test be killed: a process group of its own is out of the test runner's reach.
     const launcher = spawn("setpriv", ["--pdeathsig", "KILL", path.join(PROJECT_ROOT, "gaugehost"), "serve", ...copies,
                                        "--port", "0"],
-                           { cwd: PROJECT_ROOT, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+                           { cwd: PROJECT_ROOT, detached: true, stdio: ["ignore", "pipe", "pipe", ...passed] });
     launched.push(launcher);
     let errors = "";
     launcher.stderr.on("data", (chunk) => { errors += chunk; });
@@ -108,6 +110,27 @@ describe("serve's children", { concurrency: true }, () => {
             await childrenEnd(t, served, since);
         });
     }
+
+    test("the launcher passes the engine and its children no file of its caller's but the standard streams, nor the prefix's lock", async (t) => {
+        // As ctest passes each test its log.
+        const log = path.join(scratch, "caller.log");
+        const logged = openSync(log, "w");
+        const served = await serve("files", [velmira], { passed: [logged] });
+        closeSync(logged);
+        await served.address;
+        const children = await waitFor("a child", 60, async () => {
+            const found = await served.children();
+            return found.length > 0 && found;
+        });
+        for (const pid of [served.launcher.pid, ...children.map((child) => child.pid)]) {
+            const held = [];
+            for (const fd of await readdir(`/proc/${pid}/fd`)) held.push(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ""));
+            assert.deepEqual(held.filter((file) => file === log || file.endsWith(".use-lock") || file.endsWith(".start-lock")), [],
+                             `process ${pid} holds: ${held.join(", ")}`);
+        }
+        await interruptUntilEnded(served.launcher.pid, "serve", 30, -served.launcher.pid);
+        await childrenEnd(t, served, Date.now());
+    });
 
     test("an engine killed the moment its first child appears leaves no child, five times of five", async (t) => {
         for (let i = 0; i < 5; ++i) {
