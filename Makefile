@@ -18,9 +18,9 @@ deps:
 configure: deps
 	@test -f build/build.ninja || scripts/quietly build/logs/configure.log cmake --preset gauges
 
-# As many tests at once as there are cores, 8 at most: each test's Wine
-# processes and browser want a core of their own.
-test_jobs := $(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 8 ] && n=8; echo $$n)
+# As many tests at once as there are cores: most of a test's time is spent
+# waiting on Wine's server and the browser, not on a core of its own.
+test_jobs := $(shell nproc 2>/dev/null || echo 2)
 
 test: all
 	ctest --preset gauges -j $(test_jobs)

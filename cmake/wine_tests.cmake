@@ -13,7 +13,14 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 # them, and the winner's output stream would be held open by those processes
 # until the server ends, so ctest would wait for that test all the while.
 add_test(NAME wine_server COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} wineboot)
-set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
+set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine DEPENDS wine_held)
+# ... and kept up from then to the end of the run: a server that ended
+# whenever no test happened to run would start cold, at a second or more.
+add_test(NAME wine_held COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREFIX_DIR} --hold)
+set_tests_properties(wine_held PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
+# Released last: after the panel served by hand through the run has stopped (tools/gaugehost/tests).
+add_test(NAME wine_released COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREFIX_DIR} --release)
+set_tests_properties(wine_released PROPERTIES FIXTURES_CLEANUP wine DEPENDS held_panel_check)
 # The tests leave nothing of gaugehost's in the prefix's temp folder: each
 # removes what it makes, and every engine its private copies. What an
 # interrupted run left is cleared before they start.

@@ -21,6 +21,7 @@
 #include "core/base/whole_file.h"
 #include "core/host/host_services.h"
 #include "core/run/guard.h"
+#include "core/run/module_child.h"
 #include "core/run/supervisor.h"
 
 namespace {
@@ -113,6 +114,8 @@ int main() {
         }
         const Arguments arguments = command->hidden ? Arguments(words) : Arguments(words, command->options);
         if (command->runs == Runs::Here) return command->run(arguments);
+        // This process starts children: none may outlive it.
+        if (command->runs == Runs::ChildPerModule || !supervisor::supervised()) endChildrenWithThisProcess();
         if (command->runs == Runs::Supervised && !supervisor::supervised()) {
             const supervisor::Ending ending = supervisor::runSupervised();
             if (!ending.problem.empty()) std::fprintf(stderr, "gaugehost: %s\n", ending.problem.c_str());

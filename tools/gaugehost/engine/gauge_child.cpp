@@ -218,6 +218,9 @@ private:
     std::map<u32, long long> readsTotal_;
 };
 
+// How long a child whose engine has gone lets its module's onKill run.
+constexpr DWORD engineGoneGraceMs = 500;
+
 // The engine's requests, read on a thread of their own so that the frame
 // clock never waits for them; each wakes the clock at once. (The variables
 // come through the board, read at each frame.) The clock waits on a
@@ -228,7 +231,11 @@ public:
     Requests() {
         std::thread([this] {
             while (std::optional<json::object> request = channel->next()) push(std::move(*request));
-            push({{"do", "kill"}});     // the engine has gone
+            // The engine has gone: the gauge is killed as the host kills
+            // it, and the child ends soon after even if its module is busy.
+            push({{"do", "kill"}});
+            Sleep(engineGoneGraceMs);
+            std::_Exit(0);
         }).detach();
     }
 
@@ -282,6 +289,8 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
         std::_Exit(3);
     };
 
+    // Read from the start, so that the engine's end is noticed while the module starts too.
+    Requests requests;
     std::unique_ptr<Child> child;
     try {
         child = std::make_unique<Child>(path);
@@ -290,7 +299,6 @@ int serveModuleChild(const std::string& channelWord, const std::string& path, do
         say(protocol::message(ChildReport::failed, {{"error", error.what()}}));
         return 2;
     }
-    Requests requests;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     Clock::time_point due = Clock::now(), last = due;
     for (;;) {

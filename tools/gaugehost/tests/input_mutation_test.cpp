@@ -8,6 +8,9 @@
 // The copies are made from a seed (GAUGEHOST_MUTATION_SEED, default 9) and
 // each copy's index alone, so that a failure names the copy that shows it;
 // GAUGEHOST_INPUT_MUTANTS sets how many copies of each kind (default 200).
+// Each kind's copies are run in GAUGEHOST_INPUT_PARTS tests of their own,
+// Parts/InputMutation.<kind>/<part>, each taking every such copy from its
+// part's index on, so that they can run side by side.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -141,7 +144,7 @@ struct Kind {
     std::vector<std::string> otherRefusals;
 };
 
-void runMutants(const Kind& kind) {
+void runMutants(const Kind& kind, unsigned long part) {
     const unsigned long seed = environmentNumber("GAUGEHOST_MUTATION_SEED", 9);
     const unsigned long count = environmentNumber("GAUGEHOST_INPUT_MUTANTS", 200);
     const std::vector<std::string> before = filesIn(kind.folder);
@@ -149,7 +152,7 @@ void runMutants(const Kind& kind) {
     std::map<std::string, int> outcomes;        // verdict -> runs
     std::atomic<unsigned long> next{0};
     auto work = [&] {
-        for (unsigned long index; (index = next++) < count;) {
+        for (unsigned long index; (index = part + GAUGEHOST_INPUT_PARTS * next++) < count;) {
             std::seed_seq mixed{seed, (unsigned long)kind.name[0], index};
             Random random(mixed);
             const std::string base = "mutant-" + std::to_string(index);
@@ -194,7 +197,8 @@ void runMutants(const Kind& kind) {
 
     std::string figures;
     for (const auto& [verdict, runs] : outcomes) figures += " " + verdict + ": " + std::to_string(runs) + ";";
-    std::printf("%s mutants (seed %lu, %lu of them):%s\n", kind.name, seed, count, figures.c_str());
+    std::printf("%s mutants, part %lu of %d (seed %lu, %lu in all):%s\n", kind.name, part, GAUGEHOST_INPUT_PARTS, seed,
+                count, figures.c_str());
 }
 
 // A folder of the kind's own in the scratch folder.
@@ -206,7 +210,9 @@ std::string folderFor(const char* kind) {
 
 const std::string firstModule = shippedModules[0];
 
-TEST(InputMutation, Flights) {
+class InputMutation : public testing::TestWithParam<unsigned long> {};
+
+TEST_P(InputMutation, Flights) {
     runMutants({.name = "flight",
                 .folder = folderFor("flights"),
                 .original = readFile(GAUGEHOST_EXAMPLE_FLIGHT),
@@ -215,10 +221,11 @@ TEST(InputMutation, Flights) {
                     return {"render", gauge_test::modulePath(firstModule), "--flight", file, "--at", "62", "-o", png};
                 },
                 .mostStderrLines = 1,
-                .writesPng = true});
+                .writesPng = true},
+               GetParam());
 }
 
-TEST(InputMutation, Layouts) {
+TEST_P(InputMutation, Layouts) {
     const std::string folder = folderFor("layouts");
     std::string original = "{\n  \"gauges\": [";
     for (std::size_t i = 0; i < std::size(shippedModules) && i < 3; ++i) {
@@ -237,10 +244,11 @@ TEST(InputMutation, Layouts) {
                 },
                 .mostStderrLines = 6,
                 .writesPng = true,
-                .otherRefusals = {"too large to draw", "too many to draw"}});
+                .otherRefusals = {"too large to draw", "too many to draw"}},
+               GetParam());
 }
 
-TEST(InputMutation, VariablesFiles) {
+TEST_P(InputMutation, VariablesFiles) {
     // Serve reads its variables before the feed's port, so a port out of
     // range ends every run before it listens.
     runMutants({.name = "variables",
@@ -254,8 +262,11 @@ TEST(InputMutation, VariablesFiles) {
                 .mostStderrLines = 1,
                 .writesPng = false,
                 .onlyText = true,
-                .otherRefusals = {"--feed PORT \"0\" is out of range (1 to 65535)"}});
+                .otherRefusals = {"--feed PORT \"0\" is out of range (1 to 65535)"}},
+               GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, InputMutation, testing::Range(0ul, (unsigned long)GAUGEHOST_INPUT_PARTS));
 
 }  // namespace
 }  // namespace gaugehost_test

@@ -8,36 +8,9 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { processesWith, waitFor } from "./engine_support.mjs";
+
 const { PROJECT_ROOT, WINE_RUN, WINE_PREFIX, GAUGEHOST_EXE, GAUGEHOST_FIXTURES } = process.env;
-
-// The processes whose command line holds every one of `parts`: [{ pid, commandLine }].
-// Wine gives each process the Windows command line it runs.
-async function processesWith(...parts) {
-    const found = [];
-    for (const entry of await readdir("/proc")) {
-        if (!/^\d+$/.test(entry)) continue;
-        let commandLine;
-        try {
-            commandLine = (await readFile(`/proc/${entry}/cmdline`, "latin1")).replaceAll("\0", " ").trim();
-        } catch {
-            continue;   // it ended meanwhile
-        }
-        if (parts.every((part) => commandLine.includes(part))) found.push({ pid: Number(entry), commandLine });
-    }
-    return found;
-}
-
-// `probe()`'s first answer that is not false, asked every 50 ms; throws
-// "no <what> within <seconds> s" once they have passed.
-async function waitFor(what, seconds, probe) {
-    const deadline = Date.now() + seconds * 1000;
-    for (;;) {
-        const answer = await probe();
-        if (answer !== false) return answer;
-        if (Date.now() > deadline) throw new Error(`no ${what} within ${seconds} s`);
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-}
 
 // The Linux path of the engine's folder (C:\...\gaugehost-serve-<id>) that
 // a serve child's command line names.

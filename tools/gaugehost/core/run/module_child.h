@@ -1,11 +1,11 @@
 // A module's own child process: the same program started with a hidden
 // command, so that a module that crashes or hangs takes only its child down.
-// The child is created suspended, put in a job object that ends it when the
-// last handle to the job closes (so it dies with its parent, however the
-// parent ends), then resumed. It is given a channel of its own
-// (child_channel.h): its messages come back decoded, on a thread of their
-// own; what it writes on its standard output and error comes back as lines,
-// on another.
+// The child is created in a job object of its own that ends it, and all it
+// starts, when the last handle to the job closes; and it inherits only the
+// handles it is given, never the parent's sockets or files. It is given a
+// channel of its own (child_channel.h): its messages come back decoded, on a
+// thread of their own; what it writes on its standard output and error comes
+// back as lines, on another. Ending a child never waits for it.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,14 +25,22 @@ namespace gaugehost {
 // The path of the running program, for starting children of it.
 std::string ownProgramPath();
 
-// A child started suspended, put in a job object that ends it when the last
-// handle to the job closes, then resumed: it cannot outlive the process
-// holding `job`. Throws HostError when the process cannot be started or
-// put in its job.
+// Puts this process in a job object that ends it and every process it
+// starts when this process ends: a child, made in that job, is in it from
+// its first instruction, and cannot outlive this process however it ends.
+// Called once at start-up by a process that starts children; HostError
+// when there is no such job to be had.
+void endChildrenWithThisProcess();
+
+// A child created in a job object of its own that ends it, and whatever it
+// starts, when the last handle to the job closes: it cannot outlive the
+// process holding `job`. It inherits the handles `inherited` and no other.
+// Throws HostError when the process cannot be started in its job.
 struct JobProcess {
     HANDLE process = nullptr, job = nullptr;
 };
-JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, DWORD flags = 0);
+JobProcess startInJob(const std::string& commandLine, const STARTUPINFOA& startup, std::vector<HANDLE> inherited,
+                      DWORD flags = 0);
 
 // What a child runs: `program` with the hidden `command`, the channel's
 // word, then `args` (each quoted as needed).
@@ -39,6 +48,10 @@ struct ChildCommand {
     std::string program, command;
     std::vector<std::string> args;
 };
+
+// The command line that starts `command` on the channel of the child's two
+// handles `requests` and `messages`.
+std::string childCommandLine(const ChildCommand& command, HANDLE requests, HANDLE messages);
 
 class ModuleChild {
 public:
@@ -52,7 +65,9 @@ public:
     // process cannot be started.
     ModuleChild(const ChildCommand& command, MessageSink onMessage, LineSink onOutput,
                 std::function<void()> onEnd = {});
-    ~ModuleChild();    // ends the child if it still runs
+    // Ends the child if it still runs, without waiting for it: what it says
+    // from then on is no longer delivered.
+    ~ModuleChild();
     ModuleChild(const ModuleChild&) = delete;
     ModuleChild& operator=(const ModuleChild&) = delete;
 
@@ -68,8 +83,9 @@ public:
 
     // Waits up to `seconds` for the child to end; true when it has.
     bool waitEnd(double seconds);
+    // Ends the child and whatever it started, without waiting for them.
     void terminate();
-    // The exit code, once ended.
+    // The exit code, once ended; once terminated, the code it is ended with.
     DWORD exitCode() const;
 
     // Waits for the child's end, ending it when it stays quiet longer than
@@ -81,9 +97,11 @@ public:
     void drain();
 
 private:
-    HANDLE process_ = nullptr, job_ = nullptr, requests_ = nullptr, messages_ = nullptr, output_ = nullptr;
-    std::atomic<long long> lastMessage_;
-    std::atomic<bool> spoke_{false};
+    // What the reading threads share with the child's owner, and keep for
+    // as long as they read: a child ended is not waited for.
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::atomic<bool> terminated_{false};
     std::thread messageReader_, outputReader_;
 };
 

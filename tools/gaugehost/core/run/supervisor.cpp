@@ -58,7 +58,8 @@ Ending runSupervised() {
     for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (stream && stream != INVALID_HANDLE_VALUE) SetHandleInformation(stream, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // The child ends with this process, however this one is ended.
-    const JobProcess child = startInJob(utf8Of(GetCommandLineW()), startup);
+    const JobProcess child = startInJob(utf8Of(GetCommandLineW()), startup,
+                                        {startup.hStdInput, startup.hStdOutput, startup.hStdError, mapping});
     WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(child.process, &status);

@@ -1,6 +1,7 @@
 // A module child of `gaugehost serve` as the engine drives it: its frames are
 // the pixels `gaugehost render` writes, and a module that fails, crashes or
 // hangs is reported in the words `gaugehost check` uses.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -15,6 +16,7 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "core/base/whole_file.h"
 #include "core/inputs/arguments.h"
 #include "core/run/child_section.h"
 #include "core/run/module_child.h"
@@ -161,6 +163,79 @@ TEST(ServeChild, ReportsWhatIsAskedOnceAndCountsWhatIsAskedEveryFrame) {
     const json::object killed = child.next();
     EXPECT_EQ(killed.at("is"), "killed");
     EXPECT_EQ(killed.at("calls").as_array().back().at("text").as_string().subview().substr(0, 13), "killElements ");
+}
+
+// The engine's own sockets and files, made inheritable as asio's sockets
+// are, stay the engine's: once the engine lets go of them, they are gone,
+// whatever child it started while it held them.
+TEST(ServeChild, HoldsNoSocketOrFileOfTheEngines) {
+    WSADATA winsock;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &winsock), 0);
+    const SOCKET listening = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    ASSERT_NE(listening, INVALID_SOCKET);
+    sockaddr_in address{.sin_family = AF_INET};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 4), 0);
+    ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::wstring file = gaugehost::wideOf(scratchFolder() + "\\engine-file.txt");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    ServeChild child(gauge_test::modulePath("velmira"));
+    ASSERT_EQ(child.next().at("is"), "ready");
+    closesocket(listening);
+    CloseHandle(held);
+
+    // Nobody listens on the port, and the file opens unshared.
+    const SOCKET caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_NE(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "the child holds the listening socket";
+    closesocket(caller);
+    const HANDLE again = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the child holds the engine's file, error " << GetLastError();
+    if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+    DeleteFileW(file.c_str());
+    WSACleanup();
+}
+
+// A child whose engine has gone (its requests' pipe closed, as when the
+// engine's process ends) ends by itself, even while its module hangs in a
+// call: within a second, as the test's own job would end it only later.
+TEST(ServeChild, EndsByItselfOnceItsEngineHasGone) {
+    const struct {
+        std::string module;
+        bool speaks;        // says "ready"; the other never returns from its start
+    } cases[] = {{gauge_test::modulePath("velmira"), true}, {fixturePath("hanging_update"), false}};
+    for (const auto& [module, speaks] : cases) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE requestsRead, requestsWrite, messagesRead, messagesWrite;
+        ASSERT_TRUE(CreatePipe(&requestsRead, &requestsWrite, &inherit, 0));
+        ASSERT_TRUE(CreatePipe(&messagesRead, &messagesWrite, &inherit, 0));
+        const STARTUPINFOA startup{.cb = sizeof startup};
+        const gaugehost::JobProcess child = gaugehost::startInJob(
+            gaugehost::childCommandLine(gaugehost::protocol::gaugeChild(gaugehostProgram(), module, 60, 30), requestsRead,
+                                        messagesWrite),
+            startup, {requestsRead, messagesWrite}, DETACHED_PROCESS);
+        CloseHandle(requestsRead);
+        CloseHandle(messagesWrite);
+        // The gauge runs: its first message has come.
+        char first = 0;
+        DWORD count = 0;
+        if (speaks) {
+            ASSERT_TRUE(ReadFile(messagesRead, &first, 1, &count, nullptr));
+        }
+
+        const auto gone = std::chrono::steady_clock::now();
+        CloseHandle(requestsWrite);
+        EXPECT_EQ(WaitForSingleObject(child.process, 30000), WAIT_OBJECT_0) << module;
+        std::printf("%s: ended %lld ms after its engine's end\n", module.c_str(),
+                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count());
+        CloseHandle(messagesRead);
+        CloseHandle(child.process);
+        CloseHandle(child.job);
+    }
 }
 
 TEST(ServeChild, AClickTheHostRefusesIsAnsweredWithWhy) {

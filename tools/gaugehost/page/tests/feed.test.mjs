@@ -35,13 +35,15 @@ async function send(port, packets, address = "127.0.0.1") {
     await new Promise((resolve) => socket.close(resolve));
 }
 
-// Replays the recording's packets arriving within [from, to) seconds, 8 times faster than they came.
+// Replays the recording's packets arriving within [from, to) seconds, 16
+// times faster than they came: about 500 lines a second, half what the
+// feed takes before it counts a flood.
 async function replay(port, from, to) {
     const stretch = recording.filter(({ seconds }) => seconds >= from && seconds < to)
         .map(({ seconds, line }) => `${(seconds - from).toFixed(3)}\t${line}\n`).join("");
     const file = path.join(projectRoot, scratch, `stretch-${from}.recording`);
     await writeFile(file, stretch);
-    const child = spawn("node", [path.join(feedFolder, "replay.mjs"), "--port", String(port), "--speed", "8", file],
+    const child = spawn("node", [path.join(feedFolder, "replay.mjs"), "--port", String(port), "--speed", "16", file],
                         { stdio: ["ignore", "ignore", "pipe"] });
     let errors = "";
     child.stderr.on("data", (chunk) => { errors += chunk; });
@@ -122,10 +124,10 @@ describe("a panel live on the recorded take-off", () => {
             const mark = messages.count;
             const last = await replay(port, from, to);
             const atLast = await reported((feed) => feed.time === last, mark, `feed time ${last}`);
-            for (const gauge of watched) {
-                const png = await render(modules[gauge], flight, last, `fed-${gauge}-${last}.png`);
-                assert.equal(await differing(gauge, png), 0, `gauge ${gauge} at feed time ${last}`);
-            }
+            const pngs = await Promise.all(watched.map((gauge) =>
+                render(modules[gauge], flight, last, `fed-${gauge}-${last}.png`)));
+            for (const gauge of watched)
+                assert.equal(await differing(gauge, pngs[gauge]), 0, `gauge ${gauge} at feed time ${last}`);
             // Silent for a second: stale, and the gauges keep their last values.
             await reported((feed) => feed.stale, messages.seen.indexOf(atLast), "a stale feed", 5000);
             assert.equal(await feedTime(), String(last));
@@ -154,20 +156,22 @@ describe("a panel live on the recorded take-off", () => {
             return rows.length > 1 && row[columns.indexOf("61")] === line[1] && row[columns.indexOf("329")] === 13649;
         });
         assert.match(text, /^time,2,61,73,329\n/);
-        // The frame shown at the end, the flap held by hand, is the recording's at that time.
-        for (const gauge of watched) {
-            const png = await render(modules[gauge], recorded, last, `recorded-${gauge}.png`);
-            assert.equal(await differing(gauge, png), 0, `gauge ${gauge} from the recording at ${last}`);
-        }
-        // And at the end of each stretch fed before, the recording draws what the feed's lines do.
-        for (const [, to] of stretches) {
-            const at = recording.findLast(({ seconds }) => seconds < to).line.split(",")[0];
-            for (const gauge of watched) {
-                const fromFlight = await render(modules[gauge], flight, Number(at), `flight-${gauge}-${at}.png`);
-                const fromRecording = await render(modules[gauge], recorded, Number(at), `recording-${gauge}-${at}.png`);
-                assert.equal(await differingPixels(page, fromFlight, { png: fromRecording, x: 0, y: 0 }), 0,
-                             `gauge ${gauge} at ${at}`);
-            }
+        // The frame shown at the end, the flap held by hand, is the recording's
+        // at that time; and at the end of each stretch fed before, the
+        // recording draws what the feed's lines do. The renders run side by side.
+        const ends = stretches.map(([, to]) => Number(recording.findLast(({ seconds }) => seconds < to).line.split(",")[0]));
+        const [shown, ...pairs] = await Promise.all([
+            Promise.all(watched.map((gauge) => render(modules[gauge], recorded, last, `recorded-${gauge}.png`))),
+            ...ends.flatMap((at) => watched.map((gauge) => Promise.all([
+                render(modules[gauge], flight, at, `flight-${gauge}-${at}.png`),
+                render(modules[gauge], recorded, at, `recording-${gauge}-${at}.png`)]))),
+        ]);
+        for (const gauge of watched)
+            assert.equal(await differing(gauge, shown[gauge]), 0, `gauge ${gauge} from the recording at ${last}`);
+        for (const [i, [fromFlight, fromRecording]] of pairs.entries()) {
+            const at = ends[Math.floor(i / watched.length)], gauge = watched[i % watched.length];
+            assert.equal(await differingPixels(page, fromFlight, { png: fromRecording, x: 0, y: 0 }), 0,
+                         `gauge ${gauge} at ${at}`);
         }
     });
 

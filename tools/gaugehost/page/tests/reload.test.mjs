@@ -7,18 +7,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, startBrowser, startServe, stopFromPage } from "./serve_support.mjs";
+import { distModule, engineMessages, fixtureModule, gaugeStatuses, projectRoot, rebuilt, requestLimitMs,
+         startBrowser, startServe, stopFromPage } from "./serve_support.mjs";
 
 const speedToken = 61;
 const startingSpeed = 100;
-
-// The module's bytes as another build of it: the same code, another link time
-// in its COFF header (4 bytes at 8 past the PE signature).
-function rebuilt(bytes, stamp) {
-    const copy = Buffer.from(bytes);
-    copy.writeUInt32LE(stamp, copy.readUInt32LE(0x3c) + 8);
-    return copy;
-}
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
@@ -160,10 +153,10 @@ describe("gaugehost serve: reload and report", () => {
     test("the Report button downloads the engine's report: the module's SHA-256, the variables, the log", async () => {
         const href = await page.$eval("#report", (link) => link.href);
         assert.equal(new URL(href).pathname, `/${serve.token}/report.json`);
-        const { disposition, report } = await page.evaluate(async (href) => {
-            const response = await fetch(href);
+        const { disposition, report } = await page.evaluate(async (href, limit) => {
+            const response = await fetch(href, { signal: AbortSignal.timeout(limit) });
             return { disposition: response.headers.get("content-disposition"), report: await response.json() };
-        }, href);
+        }, href, requestLimitMs);
         assert.match(disposition, /^attachment/);
         const bytes = await readFile(module);
         assert.deepEqual(

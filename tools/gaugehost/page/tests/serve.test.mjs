@@ -9,8 +9,8 @@ import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 
 import { allSettled, differingPixels, distModule, downloader, engineMessages, fixtureModule, isLogOf, isVariable,
-         panelModules as modules, projectRoot, renderShown, showGauge, startBrowser, startServe, untilFrame,
-         zoomTo, stopFromPage } from "./serve_support.mjs";
+         panelModules as modules, projectRoot, renderShown, requestLimitMs, showGauge, startBrowser, startServe,
+         unansweredAfter, untilFrame, zoomTo, stopFromPage } from "./serve_support.mjs";
 
 const flaps = 2;
 const crashing = modules.length;
@@ -26,6 +26,7 @@ function request(address, target, headers = {}) {
         });
         call.on("upgrade", (response, socket) => { socket.destroy(); resolve({ status: response.statusCode, body: "" }); });
         call.on("error", reject);
+        unansweredAfter(call, requestLimitMs);
         call.end();
     });
 }

@@ -3,12 +3,13 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
-import http from "node:http";
 import { mkdtemp, readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import path from "node:path";
 import readline from "node:readline";
+
+export { openSocket, rebuilt, requestLimitMs, unansweredAfter } from "../../tests/engine_support.mjs";
 
 // CTest sets these; run by hand from a built tree, the defaults are the build's own.
 export const projectRoot = process.env.PROJECT_ROOT ?? path.resolve(import.meta.dirname, "../../../..");
@@ -199,26 +200,6 @@ export async function untilSame(count) {
         differing = await count();
     }
     return differing;
-}
-
-// The page's socket opened by hand, as a page elsewhere on this machine could
-// open it: resolves to the raw connection once the engine has taken the
-// upgrade, or rejects with the status it answered instead.
-export function openSocket(address, token) {
-    return new Promise((resolve, reject) => {
-        const call = http.request({
-            host: "127.0.0.1", port: address.port, path: `/${token}/socket`, agent: false,
-            headers: { Origin: `http://127.0.0.1:${address.port}`, Connection: "Upgrade", Upgrade: "websocket",
-                       "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" },
-        });
-        call.on("upgrade", (response, socket) => resolve(socket));
-        call.on("response", (response) => {
-            response.resume();
-            reject(new Error(`the engine answered ${response.statusCode}`));
-        });
-        call.on("error", reject);
-        call.end();
-    });
 }
 
 // The resident memory of the engine started by startServe, in MB (Wine

@@ -54,7 +54,8 @@ const noteText = (note) => note.hidden ? null
 // The sh word's text: its quotes gone.
 const unquoted = (word) => word.startsWith("'") ? word.slice(1, -1).replaceAll(`'\\''`, "'") : word;
 
-describe("commands that paste", () => {
+// Side by side: each case has a serve, a browser and a folder of its own.
+describe("commands that paste", { concurrency: true }, () => {
     const cases = [
         {
             name: "modules, one in a folder with a space, the rest named from serve's folder",
