@@ -144,8 +144,9 @@ describe("commands that paste", { concurrency: true }, () => {
         },
     ];
 
+    // Within a case, one test after another: they share its page.
     for (const { name, viewport, start, act, commands, note, movable = false } of cases) {
-        describe(name, () => {
+        describe(name, { concurrency: false }, () => {
             let folder, serve, browser, page, download;
             before(async () => {
                 ({ folder, serve } = await start());
