@@ -116,9 +116,11 @@
 //        "taken" only): no flight
 //   {"is":"feed", "source":"udp:PORT", "columns":[T...], "lines":N, "linesPerSecond",
 //        "ageSeconds":S|null, "stale":BOOL, "time":SECONDS|null, "dropped":{"address",
-//        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
-//        connecting and twice a second: the good lines taken, the age of the last, the
-//        feed's time of the line the gauges were last given, the packets dropped by reason
+//        "garbled", "columns", "notFinite", "oversized", "flood", "unread":N|null}}    with
+//        --feed only, on connecting and twice a second: the good lines taken, the age of the
+//        last, the feed's time of the line the gauges were last given, the packets dropped by
+//        reason; "unread": those the system dropped before the feed read them, null where
+//        the system does not count them
 //   {"is":"curves", "times":[S...], "tracks":{"TOKEN":[V...]...}}    with --flight, on
 //        connecting: each played variable at evenly spaced flight times, for the
 //        page's plot of the flight (at most flightCurveValues numbers)
