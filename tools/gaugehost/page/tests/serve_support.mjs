@@ -2,6 +2,7 @@
 // Chromium to look at its page. CTest gives the places in the environment.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { readFileSync } from "node:fs";
 import http from "node:http";
 import { mkdtemp, readFile } from "node:fs/promises";
@@ -219,6 +220,16 @@ export function openSocket(address, token) {
         call.on("error", reject);
         call.end();
     });
+}
+
+// `text` as one text message on a socket opened by openSocket, masked as a
+// page's messages are.
+export function sendText(socket, text) {
+    const payload = Buffer.from(text);
+    const mask = randomBytes(4);
+    const length = payload.length < 126 ? Buffer.from([0x80 | payload.length])
+                                        : Buffer.from([0x80 | 126, payload.length >> 8, payload.length & 0xff]);
+    socket.write(Buffer.concat([Buffer.from([0x81]), length, mask, payload.map((byte, at) => byte ^ mask[at % 4])]));
 }
 
 // The resident memory of the engine started by startServe, in MB (Wine
