@@ -159,8 +159,9 @@ const std::vector<Command>& commandTable() {
                        "program (FlightGear's generic protocol, also in dist/); the newest line is applied once a "
                        "frame; a packet from another address, garbled, of the wrong column count, not finite, over "
                        "1024 bytes or beyond 1000 lines a second (a burst of 100, then one a millisecond) is "
-                       "dropped and counted on the page; a variable also given by --set is held by hand at that "
-                       "value"},
+                       "dropped and counted on the page, and so are the packets the system dropped before the feed "
+                       "read them, where the system counts them; a variable also given by --set is held by hand at "
+                       "that value"},
               {.name = "--record", .takes = Takes::Text, .value = "FILE.csv",
                .help = "writes what the gauges are given (fed, played and hand-set values) as a flight CSV that "
                        "--flight plays back, one row a frame when a value changed, on the feed's time column "
