@@ -13,7 +13,7 @@ const reasons = [
     ["notFinite", "not finite"],
     ["oversized", "oversized"],
     ["flood", "too many a second"],
-    ["unread", "lost before the feed read them"],
+    ["unread", "lost before read"],
 ];
 
 export function startFeed(root) {
@@ -31,7 +31,7 @@ export function startFeed(root) {
             `${feed.time === null ? "" : ` · feed time ${feed.time} s`} · ${feed.lines} lines${feed.stale ? " · stale" : ""}`;
         drops.replaceChildren(...reasons.flatMap(([reason, label]) => {
             const counted = feed.dropped[reason];
-            const count = element("dd", { textContent: counted === null ? "some may be, uncounted" : String(counted ?? 0) });
+            const count = element("dd", { textContent: counted === null ? "not counted here" : String(counted ?? 0) });
             count.dataset.drop = reason;
             return [element("dt", { textContent: label }), count];
         }));
