@@ -6,7 +6,7 @@ import dgram from "node:dgram";
 import { after, before, describe, test } from "node:test";
 
 import { freePort } from "./fed_panel.mjs";
-import { allSettled, engineMessages, panelModules as modules, startBrowser, startServe } from "./serve_support.mjs";
+import { openPanel } from "./serve_support.mjs";
 
 // Sends each of `packets` once from one socket, as fast as the system takes
 // them; resolves once every send has gone.
@@ -32,12 +32,7 @@ describe("a feed flooded on loopback", () => {
 
     before(async () => {
         port = await freePort();
-        serve = await startServe([...modules, "--feed", `udp:${port}`]);
-        browser = await startBrowser();
-        page = await browser.newPage();
-        messages = await engineMessages(page);
-        await page.goto(serve.address.href);
-        await allSettled(messages, modules.length, (status) => status === "running");
+        ({ serve, browser, page, messages } = await openPanel(["--feed", `udp:${port}`]));
     });
 
     after(async () => {

@@ -277,15 +277,17 @@ export const allRunning = (page, count) => page.waitForFunction((count) =>
 export const panelModules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 
 // The five gauges served with `args` and open on a page `width` pixels wide,
-// once all are running: { serve, browser, page }.
+// once all are running: { serve, browser, page, messages }, the engine's
+// messages to the page as engineMessages hears them.
 export async function openPanel(args = [], width = 1600) {
     const serve = await startServe([...panelModules, ...args]);
     const browser = await startBrowser();
     const page = await browser.newPage();
     await page.setViewport({ width, height: 1000, deviceScaleFactor: 1 });
+    const messages = await engineMessages(page);
     await page.goto(serve.address.href);
     await allRunning(page, panelModules.length);
-    return { serve, browser, page };
+    return { serve, browser, page, messages };
 }
 
 // The engine's messages to `page` as the page has taken them, from its next
