@@ -110,25 +110,36 @@ FeedBatch Feed::take() {
 
 // Each packet waiting is read at once, with no wait for it: a wait costs
 // the system far more than the read. The thread waits only once none does.
+// The system's count of the packets it dropped can grow only while packets
+// come: it is read at most each unreadLookedEvery while they do, and once
+// more after they stop.
 void Feed::run() {
+    using std::chrono::steady_clock;
     // One byte more than the largest packet read, so that a larger one shows.
     std::vector<char> buffer(largestPacket + 1);
     const SOCKET s = SOCKET(socket_);
-    auto looked = std::chrono::steady_clock::now();
-    bool readSinceLook = false;
+    auto looked = steady_clock::now();
+    bool unlooked = false;      // packets read since the count was read
     while (!stopping_) {
+        const auto now = steady_clock::now();
+        if (unlooked && now - looked >= unreadLookedEvery) {
+            countUnread();
+            looked = now;
+            unlooked = false;
+        }
         sockaddr_in from{};
         int fromSize = sizeof from;
         const int size = recvfrom(s, buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         const int error = size == SOCKET_ERROR ? WSAGetLastError() : 0;
         if (error == WSAEWOULDBLOCK) {
-            if (readSinceLook) countUnread();
-            readSinceLook = false;
-            looked = std::chrono::steady_clock::now();
+            // Until a packet comes, the count is due, or it is time to look whether to end.
+            const long due = unlooked ? long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            looked + unreadLookedEvery - now).count())
+                                      : waitMicroseconds;
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(s, &readable);
-            timeval wait{0, waitMicroseconds};
+            timeval wait{0, std::clamp(due, 0L, waitMicroseconds)};
             select(0, &readable, nullptr, nullptr, &wait);
             continue;
         }
@@ -136,11 +147,7 @@ void Feed::run() {
         if (error && error != WSAEMSGSIZE) continue;
         const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
         receive(buffer.data(), error ? buffer.size() : std::size_t(size), error != 0, loopback);
-        readSinceLook = true;
-        if (const auto now = std::chrono::steady_clock::now(); now - looked >= unreadLookedEvery) {
-            countUnread();
-            looked = now;
-        }
+        unlooked = true;
     }
 }
 

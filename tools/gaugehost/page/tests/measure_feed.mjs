@@ -81,9 +81,10 @@ latencies.sort((a, b) => a - b);
 console.log(`line sent to new speed tape pixels over ${latencies.length} lines: median ${latencies[20]} ms, ` +
             `worst ${latencies.at(-1)} ms`);
 
-// The feed's reads (lines taken and dropped by a reason of its own) between
-// consecutive feed reports, on the browser's clock, while a flood of
-// 100,000 lines keeps its socket full: the fastest such stretch.
+// The feed's reads (lines taken and dropped by a reason of its own) from
+// one feed report to another, on the browser's clock, while a flood of
+// 100,000 lines keeps its socket full: from the first report that counts
+// some to the last but one that counts more (the last may end early).
 const reports = [];
 const feedNetwork = await page.createCDPSession();
 await feedNetwork.send("Network.enable");
@@ -95,16 +96,15 @@ feedNetwork.on("Network.webSocketFrameReceived", ({ timestamp, response }) => {
                    unread: feed.dropped.unread });
 });
 await new Promise((resolve) => setTimeout(resolve, 1000));
-const flooded = reports.length;
+const first = reports.at(-1);
 await Promise.all(Array.from({ length: 100000 }, (_, i) => sendLine(line(40 + (i % 200)))));
 await new Promise((resolve) => setTimeout(resolve, 3000));
-let fastest = 0;
-for (let at = flooded + 1; at < reports.length; ++at)
-    fastest = Math.max(fastest, (reports[at].read - reports[at - 1].read) / (reports[at].seconds - reports[at - 1].seconds));
-const last = reports.at(-1), first = reports[flooded - 1];
-console.log(`a flood of 100,000 lines: the feed read ${(fastest / 1000).toFixed(1)}k lines a second at most; ` +
-            `${last.read - first.read} read, ${last.unread === null ? "an uncounted number" : last.unread - first.unread} ` +
-            "lost before it read them");
+const growing = reports.filter((report, at) => at > 0 && report.read > reports[at - 1].read);
+const [from, to] = [growing[0], growing.at(-2)];
+const last = reports.at(-1);
+console.log(`a flood of 100,000 lines: the feed read ${((to.read - from.read) / (to.seconds - from.seconds) / 1000).toFixed(1)}k ` +
+            `lines a second over ${(to.seconds - from.seconds).toFixed(1)} s; ${last.read - first.read} read, ` +
+            `${last.unread === null ? "an uncounted number" : last.unread - first.unread} lost before it read them`);
 await feedNetwork.detach();
 socket.close();
 await browser.close();
