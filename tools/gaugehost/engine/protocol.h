@@ -58,7 +58,8 @@
 //   {"is":"hung", "error":"onDraw did not return within 2 s"}
 //   {"is":"refused", "request", "error"}     a request the child cannot take
 //
-// Page -> engine (WebSocket text):
+// Page -> engine (WebSocket text; a binary message closes the socket with 1003,
+// and a page that falls behind is closed with 1013, the reason in the close message):
 //   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
 //   {"do":"click", "gauge":G, "x":X, "y":Y, "flags":F|null}
 //   {"do":"link", "event":E, "token":T}        {"do":"unlink", "event":E}
