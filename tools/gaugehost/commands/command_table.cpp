@@ -4,6 +4,7 @@
 #include "core/base/user_text.h"
 #include "check_run.h"
 #include "engine/protocol.h"
+#include "engine/server.h"
 
 namespace gaugehost {
 
@@ -29,6 +30,13 @@ const Option variablesOption{.name = "--variables", .takes = Takes::Text, .value
                              .help = "names, units and slider ranges of more variables, one a line: TOKEN LOW HIGH "
                                      "UNIT NAME (UNIT - for none), UTF-8 text of at most 1 MB; labels, warnings and "
                                      "serve's page name them"};
+// What a peer of serve's may hold, one option each; the defaults are the server's own.
+const ServerLimits serverLimits;
+Option secondsOption(const char* name, double initial, std::string help) {
+    return {.name = name, .takes = Takes::Real, .value = "S", .limits = Limits{0, 600, true}, .initial = initial,
+            .help = std::move(help)};
+}
+
 const Option timeoutOption{.name = "--timeout", .takes = Takes::Real, .value = "S", .limits = Limits{0, 600, true},
                            .initial = 2, .help = "seconds each call of a module may take, {limits}"};
 
@@ -116,16 +124,19 @@ const std::vector<Command>& commandTable() {
         {.name = "serve",
          .synopsis = "(MODULE.gau... | --layout PANEL.json) [--flight F.csv] [--port N] [--rate HZ] [--link EVENT=VAR]... "
                      "[--set VAR=VALUE]... [--timeout S] [--variables FILE]... [--report-on-exit FILE] "
-                     "[--feed udp:PORT] [--record FILE.csv]",
+                     "[--feed udp:PORT] [--record FILE.csv] [--token-time S] [--request-time S] [--behind-time S] "
+                     "[--page-queue MB] [--close-time S]",
          .summary = "      The live panel in a browser: prints the page's address\n"
                     "      (http://127.0.0.1:PORT/?token=...), then drives every module, each in a\n"
                     "      child process, as the host drives it. Ctrl-C or the page's Stop ends\n"
                     "      every gauge with onKill. A module whose file is rewritten is reloaded\n"
                     "      from a private copy once the file settles, keeping the variables.\n"
-                    "      Limits: a request must arrive within 5 s; beyond 64 open connections\n"
-                    "      or 16 connected pages the engine answers 503; a page that takes no\n"
-                    "      message for 10 s while some wait for it (or lets 8 MB of them wait)\n"
-                    "      is closed and told why.\n",
+                    "      Limits (the last five options): a new connection must show the page's\n"
+                    "      token in time, and then each request arrive in time; beyond 64\n"
+                    "      connections that have shown it or 16 connected pages the engine answers\n"
+                    "      503, and beyond 64 yet to show it the oldest of those is closed. A page\n"
+                    "      that takes no message for a time while some wait for it, or lets too\n"
+                    "      many wait, is closed and told why, and its place is free at once.\n",
          .options =
              {{.name = "--layout", .takes = Takes::Text, .value = "PANEL.json",
                .help = "the gauges of a layout at their places and zoom, instead of modules on the command line; the "
@@ -152,13 +163,27 @@ const std::vector<Command>& commandTable() {
                        "program (FlightGear's generic protocol, also in dist/); the newest line is applied once a "
                        "frame; a packet from another address, garbled, of the wrong column count, not finite, over "
                        "1024 bytes or beyond 1000 lines a second (a burst of 100, then one a millisecond) is "
-                       "dropped and counted on the page; a variable also given by --set is held by hand at that "
-                       "value"},
+                       "dropped and counted on the page, and so are the packets the system dropped before the feed "
+                       "read them, where the system counts them; a variable also given by --set is held by hand at "
+                       "that value"},
               {.name = "--record", .takes = Takes::Text, .value = "FILE.csv",
                .help = "writes what the gauges are given (fed, played and hand-set values) as a flight CSV that "
                        "--flight plays back, one row a frame when a value changed, on the feed's time column "
                        "(without a feed, seconds since the start); FILE must not exist yet; it stops, saying so in "
-                       "the log, at 16 MB"}},
+                       "the log, at 16 MB"},
+              secondsOption("--token-time", serverLimits.tokenSeconds,
+                            "seconds a new connection has to show the page's token, {limits}"),
+              secondsOption("--request-time", serverLimits.requestSeconds,
+                            "seconds each request after that has to arrive, {limits}"),
+              secondsOption("--behind-time", serverLimits.behindSeconds,
+                            "seconds a page may take no message while some wait for it, {limits}"),
+              {.name = "--page-queue", .takes = Takes::Real, .value = "MB", .limits = Limits{0, 1024, true},
+               .initial = double(serverLimits.queueBytes) / (1 << 20),
+               .help = "megabytes of messages that may wait for a page (frames aside: a newer one replaces the one "
+                       "waiting), {limits}"},
+              secondsOption("--close-time", serverLimits.closeSeconds,
+                            "seconds a page being closed has to take the rest of the message under way and the close "
+                            "message with the reason, {limits}")},
          .run = runServe,
          .runs = Runs::ChildPerModule},
         {.name = "help",

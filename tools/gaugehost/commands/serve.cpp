@@ -61,7 +61,12 @@ int runServe(const Arguments& arguments) {
         if (record->empty()) throw HostError("--record needs a file name");
         settings.recordPath = *record;
     }
-    serve(std::move(settings), int(*arguments.integer("--port")), [](const std::string& address) {
+    const ServerLimits limits{.tokenSeconds = *arguments.real("--token-time"),
+                              .requestSeconds = *arguments.real("--request-time"),
+                              .behindSeconds = *arguments.real("--behind-time"),
+                              .queueBytes = std::size_t(*arguments.real("--page-queue") * (1 << 20)),
+                              .closeSeconds = *arguments.real("--close-time")};
+    serve(std::move(settings), limits, int(*arguments.integer("--port")), [](const std::string& address) {
         std::printf("%s\n", address.c_str());
         std::fflush(stdout);
     });

@@ -100,6 +100,9 @@ public:
     // activity log and the timing.
     std::string shareableReport() const;
 
+    // The server's word in the activity log: a page it closed, and why.
+    void note(const std::string& text) { log(-1, text); }
+
     // A feed whose last good line is older than this, in seconds, is shown as stale.
     static constexpr double feedStaleSeconds = 1;
 

@@ -68,6 +68,7 @@ void Engine::sendFeed() {
 std::string Engine::feedMessage() const {
     json::object dropped;
     for (std::size_t i = 0; i < feedDropNames.size(); ++i) dropped[feedDropNames[i]] = feedTaken_.counts.dropped[i];
+    dropped["unread"] = feedTaken_.counts.unread ? json::value(*feedTaken_.counts.unread) : json::value(nullptr);
     json::array columns;
     for (panel::u32 token : settings_.feed->protocol.tokens) columns.push_back(token);
     json::value age = nullptr, time = nullptr;

@@ -8,15 +8,19 @@
 
 #include "core/base/host_error.h"
 #include "core/inputs/decimal_reading.h"
+#include "socket_drops.h"
 
 namespace gaugehost {
 
 namespace {
 
-// How long one receive waits before the thread looks whether it should end.
-constexpr DWORD receiveWaitMs = 100;
-// What the system may hold for the thread: a burst of a few thousand short lines.
-constexpr int receiveBufferBytes = 1 << 20;
+// How long the thread waits for a packet before it looks whether it should end.
+constexpr long waitMicroseconds = 100'000;
+// What the system may hold for the thread while it parses: a burst of some
+// thousands of short lines (Linux holds at most twice net.core.rmem_max).
+constexpr int receiveBufferBytes = 8 << 20;
+// How often the thread reads the system's count of the packets it dropped, while packets come.
+constexpr auto unreadLookedEvery = std::chrono::milliseconds(200);
 
 // The field as a number, or why it is not one: a number too large or not a
 // number at all (inf, nan, 1e999) is not finite; anything else, blanks,
@@ -57,7 +61,7 @@ std::optional<FeedDrop> parseFeedLine(std::string_view packet, const FeedProtoco
     return std::nullopt;
 }
 
-Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)) {
+Feed::Feed(int port, FeedProtocol protocol) : port_(port), protocol_(std::move(protocol)) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw HostError("--feed: the sockets cannot be started");
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -65,10 +69,9 @@ Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)) {
     address.sin_family = AF_INET;
     address.sin_port = htons(u_short(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const DWORD wait = receiveWaitMs;
     const int buffered = receiveBufferBytes;
-    if (s == INVALID_SOCKET ||
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) != 0 ||
+    u_long nonBlocking = 1;
+    if (s == INVALID_SOCKET || ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
         setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffered), sizeof buffered) != 0 ||
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = WSAGetLastError();
@@ -78,6 +81,7 @@ Feed::Feed(int port, FeedProtocol protocol) : protocol_(std::move(protocol)) {
                         (error == WSAEADDRINUSE ? ": the port is in use" : ": socket error " + std::to_string(error)));
     }
     socket_ = s;
+    countUnread();
     refilled_ = std::chrono::steady_clock::now();
     thread_ = std::thread([this] { run(); });
 }
@@ -96,19 +100,55 @@ FeedBatch Feed::take() {
     return taken;
 }
 
+// Each packet waiting is read at once, with no wait for it: a wait costs
+// the system far more than the read. The thread waits only once none does.
+// The system's count of the packets it dropped can grow only while packets
+// come: it is read at most each unreadLookedEvery while they do, and once
+// more after they stop.
 void Feed::run() {
+    using std::chrono::steady_clock;
     // One byte more than the largest packet read, so that a larger one shows.
     std::vector<char> buffer(largestPacket + 1);
+    const SOCKET s = SOCKET(socket_);
+    auto looked = steady_clock::now();
+    bool unlooked = false;      // packets read since the count was read
     while (!stopping_) {
+        const auto now = steady_clock::now();
+        if (unlooked && now - looked >= unreadLookedEvery) {
+            countUnread();
+            looked = now;
+            unlooked = false;
+        }
         sockaddr_in from{};
         int fromSize = sizeof from;
-        const int size = recvfrom(SOCKET(socket_), buffer.data(), int(buffer.size()), 0,
-                                  reinterpret_cast<sockaddr*>(&from), &fromSize);
-        const bool truncated = size == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE;
-        if (size == SOCKET_ERROR && !truncated) continue;     // the wait ended, or a packet was refused on its way
+        const int size = recvfrom(s, buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        const int error = size == SOCKET_ERROR ? WSAGetLastError() : 0;
+        if (error == WSAEWOULDBLOCK) {
+            // Until a packet comes, the count is due, or it is time to look whether to end.
+            const long due = unlooked ? long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            looked + unreadLookedEvery - now).count())
+                                      : waitMicroseconds;
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(s, &readable);
+            timeval wait{0, std::clamp(due, 0L, waitMicroseconds)};
+            select(0, &readable, nullptr, nullptr, &wait);
+            continue;
+        }
+        // Anything else but a packet too large is a packet refused on its way.
+        if (error && error != WSAEMSGSIZE) continue;
         const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-        receive(buffer.data(), truncated ? buffer.size() : std::size_t(size), truncated, loopback);
+        receive(buffer.data(), error ? buffer.size() : std::size_t(size), error != 0, loopback);
+        unlooked = true;
     }
+}
+
+// A count the system failed to give keeps the last it gave.
+void Feed::countUnread() {
+    const std::optional<long long> unread = loopbackUdpDrops(port_);
+    if (!unread) return;
+    std::lock_guard<std::mutex> held(lock_);
+    batch_.counts.unread = unread;
 }
 
 void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback) {

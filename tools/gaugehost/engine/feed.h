@@ -1,7 +1,9 @@
 // The receiver of `serve --feed udp:PORT`: a thread of its own reads the
 // datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
-// format in the protocol file's column order, and keeps only the newest
-// good line; every packet it drops is counted by its reason. The engine
+// format in the protocol file's column order, as fast as they come, and
+// keeps only the newest good line; every packet it drops is counted by its
+// reason, and so are those the system dropped before it could read them,
+// where the system counts them. The engine
 // takes what came once a frame, on its own clock: a packet wakes only this
 // thread, and a flood costs the engine's frames nothing.
 #pragma once
@@ -33,6 +35,9 @@ inline constexpr std::array<const char*, std::size_t(FeedDrop::Count)> feedDropN
 struct FeedCounts {
     long long lines = 0;                    // good lines taken
     std::array<long long, std::size_t(FeedDrop::Count)> dropped{};
+    // Packets the system dropped before the thread could read them, where
+    // the system counts them.
+    std::optional<long long> unread;
 };
 
 // What the engine takes: the newest good line since its last take, if any,
@@ -69,7 +74,9 @@ public:
 private:
     void run();
     void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback);
+    void countUnread();
 
+    int port_;
     FeedProtocol protocol_;
     std::uintptr_t socket_;
     std::atomic<bool> stopping_{false};

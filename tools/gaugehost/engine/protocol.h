@@ -58,7 +58,8 @@
 //   {"is":"hung", "error":"onDraw did not return within 2 s"}
 //   {"is":"refused", "request", "error"}     a request the child cannot take
 //
-// Page -> engine (WebSocket text):
+// Page -> engine (WebSocket text; a binary message closes the socket with 1003,
+// and a page that falls behind is closed with 1013, the reason in the close message):
 //   {"do":"set", "token":T, "value":V}         {"do":"pin", "token":T, "pinned":BOOL}
 //   {"do":"click", "gauge":G, "x":X, "y":Y, "flags":F|null}
 //   {"do":"link", "event":E, "token":T}        {"do":"unlink", "event":E}
@@ -116,9 +117,11 @@
 //        "taken" only): no flight
 //   {"is":"feed", "source":"udp:PORT", "columns":[T...], "lines":N, "linesPerSecond",
 //        "ageSeconds":S|null, "stale":BOOL, "time":SECONDS|null, "dropped":{"address",
-//        "garbled", "columns", "notFinite", "oversized", "flood"}}    with --feed only, on
-//        connecting and twice a second: the good lines taken, the age of the last, the
-//        feed's time of the line the gauges were last given, the packets dropped by reason
+//        "garbled", "columns", "notFinite", "oversized", "flood", "unread":N|null}}    with
+//        --feed only, on connecting and twice a second: the good lines taken, the age of the
+//        last, the feed's time of the line the gauges were last given, the packets dropped by
+//        reason; "unread": those the system dropped before the feed read them, null where
+//        the system does not count them
 //   {"is":"curves", "times":[S...], "tracks":{"TOKEN":[V...]...}}    with --flight, on
 //        connecting: each played variable at evenly spaced flight times, for the
 //        page's plot of the flight (at most flightCurveValues numbers)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "access.h"
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/base/whole_file.h"
+#include "core/inputs/variables.h"
 #include "page_files.h"
 
 namespace gaugehost {
@@ -32,29 +35,21 @@ namespace websocket = beast::websocket;
 namespace json = boost::json;
 using tcp = asio::ip::tcp;
 
+class HttpSession;
 class PageSocket;
 
 // Beside the page's files: the shareable report.
 constexpr const char* reportFile = "report.json";
-
-// What a peer may hold, as `help serve` gives it. A request (its header and
-// its small body) must arrive within requestTime of the wait for it; beyond
-// maxConnections open connections or maxPages connected pages the engine
-// answers 503 and closes.
-constexpr auto requestTime = std::chrono::seconds(5);
-constexpr int maxConnections = 64;
-constexpr int maxPages = 16;
 // The page's requests are a few words each.
 constexpr std::size_t requestLimit = 64 * 1024;
-// A page is too far behind, and is closed, once the text messages waiting
-// for it pass maxWaitingText bytes or a message has been on its way to it
-// for longer than maxWriteTime. Frames cannot pile up: a newer one replaces
-// the one waiting.
-constexpr std::size_t maxWaitingText = 8 * 1024 * 1024;
-constexpr auto maxWriteTime = std::chrono::seconds(10);
-// How long a page being closed has to take the rest of the message under
-// way and the close message: a page that was only paused reads its reason.
-constexpr auto closeTime = std::chrono::seconds(20);
+// What the system may hold of the messages sent on a connection.
+constexpr int sentBufferBytes = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration seconds(double count) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+}
 
 // One message as every page is given it: made once, shared by the pages' queues.
 using Message = std::shared_ptr<const std::string>;
@@ -81,9 +76,10 @@ private:
 // What the server's parts share: the engine, the open pages, the token.
 // The counts come first: they outlive the connections the context still holds at the end.
 struct Hub {
-    int connections = 0;        // open connections, pages included
-    int connectedPages = 0;     // pages connected or being connected
-    int refusing = 0;           // connections beyond the limit being told so
+    int connections = 0;        // open connections that have shown the token, pages included
+    int connectedPages = 0;     // pages connected or being connected, not yet closed for falling behind
+    std::list<HttpSession*> unproven;   // connections yet to show the token, the oldest first
+    ServerLimits limits;
     asio::io_context io;
     std::string token;
     int port = 0;
@@ -93,11 +89,12 @@ struct Hub {
 };
 
 // The headers every answer carries: nothing kept, nothing sniffed, no
-// referrer, and a page that runs only its own files, talks only to its own
-// socket and is framed nowhere.
+// referrer, nothing another site may embed or fetch, and a page that runs
+// only its own files, talks only to its own socket and is framed nowhere.
 template <class Fields>
 void secure(Fields& message, int port) {
     message.set(http::field::cache_control, "no-store");
+    message.set("Cross-Origin-Resource-Policy", "same-origin");
     message.set("Content-Security-Policy",
                 "default-src 'self'; connect-src 'self' ws://127.0.0.1:" + std::to_string(port) +
                     "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
@@ -108,7 +105,7 @@ void secure(Fields& message, int port) {
 class PageSocket : public std::enable_shared_from_this<PageSocket> {
 public:
     PageSocket(beast::tcp_stream stream, Hub& hub, Place connection)
-        : socket_(std::move(stream)), hub_(hub), connection_(std::move(connection)), page_(hub.connectedPages),
+        : socket_(std::move(stream)), hub_(hub), connection_(std::move(connection)), page_(std::in_place, hub.connectedPages),
           closing_(hub.io) {}
 
     void accept(http::request<http::string_body> request) {
@@ -116,10 +113,10 @@ public:
         // A message goes in one write, not in a write per few kilobytes.
         socket_.auto_fragment(false);
         // The socket's own limits from here on: the handshake and the close
-        // in requestTime, and a page may stay quiet.
+        // in the request time, and a page may stay quiet.
         beast::get_lowest_layer(socket_).expires_never();
         websocket::stream_base::timeout limits{};
-        limits.handshake_timeout = requestTime;
+        limits.handshake_timeout = seconds(hub_.limits.requestSeconds);
         limits.idle_timeout = websocket::stream_base::none();
         limits.keep_alive_pings = false;
         socket_.set_option(limits);
@@ -146,11 +143,12 @@ public:
             waitingText_ += data->size();
             queue_.push_back(std::move(data));
         }
-        if (waitingText_ > maxWaitingText || (writing_ && std::chrono::steady_clock::now() - written_ > maxWriteTime))
-            return leave("the page fell too far behind the engine's messages");
+        if (waitingText_ > hub_.limits.queueBytes)
+            return leave(websocket::close_code::try_again_later,
+                         "the page let more than " + sizeInWords(hub_.limits.queueBytes) + " of messages wait");
         if (writing_) return;
         writing_ = true;
-        written_ = std::chrono::steady_clock::now();
+        written_ = Clock::now();
         hub_.writesDue.push_back(shared_from_this());
     }
 
@@ -172,7 +170,7 @@ public:
         }
         buffers_.clear();
         for (const Message& message : outgoing_) buffers_.push_back(asio::buffer(*message));
-        written_ = std::chrono::steady_clock::now();
+        written_ = Clock::now();
         socket_.binary(binary);
         socket_.async_write(buffers_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->outgoing_.clear();
@@ -184,10 +182,19 @@ public:
         });
     }
 
+    // A page that has taken no message for the time allowed while some wait.
+    void lookBehind(Clock::time_point now) {
+        if (writing_ && now - written_ > seconds(hub_.limits.behindSeconds))
+            leave(websocket::close_code::try_again_later,
+                  "the page took no message for " + formatValue(hub_.limits.behindSeconds) + " s");
+    }
+
 private:
     void read() {
         socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return self->close();
+            if (!self->socket_.got_text())
+                return self->leave(websocket::close_code::unknown_data, "the engine takes text messages only");
             const std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             self->take(text);
@@ -206,21 +213,28 @@ private:
         }
     }
 
-    // No more messages for this page; it is told why, and then its
-    // connection ends, whether or not it takes the close message.
-    void leave(const std::string& reason) {
+    // No more messages for this page, and its place is another page's at
+    // once; it is told why, and then its connection ends, whether or not
+    // it takes the close message. What is under way on the connection is
+    // cancelled first, as closing alone leaves a write waiting on a peer
+    // that reads nothing.
+    void leave(websocket::close_code code, const std::string& reason) {
         const auto self = shared_from_this();
         close();
+        page_.reset();
         frames_.clear();
         queue_.clear();
         waitingText_ = 0;
         if (leaving_) return;
         leaving_ = true;
-        socket_.async_close(websocket::close_reason(websocket::close_code::try_again_later, reason),
-                            [self](beast::error_code) { self->closing_.cancel(); });
-        closing_.expires_after(closeTime);
+        hub_.engine->note("a page was closed: " + reason);
+        socket_.async_close(websocket::close_reason(code, reason), [self](beast::error_code) { self->closing_.cancel(); });
+        closing_.expires_after(seconds(hub_.limits.closeSeconds));
         closing_.async_wait([self](beast::error_code error) {
-            if (!error) beast::get_lowest_layer(self->socket_).close();
+            if (error) return;
+            beast::tcp_stream& stream = beast::get_lowest_layer(self->socket_);
+            stream.cancel();
+            stream.close();
         });
     }
 
@@ -228,7 +242,8 @@ private:
 
     websocket::stream<beast::tcp_stream> socket_;
     Hub& hub_;
-    Place connection_, page_;
+    Place connection_;
+    std::optional<Place> page_;
     beast::flat_buffer buffer_;
     std::deque<Message> queue_;                 // text messages, in order
     std::size_t waitingText_ = 0;               // their bytes
@@ -236,57 +251,48 @@ private:
     std::vector<Message> outgoing_;             // the message being written, in parts
     std::vector<asio::const_buffer> buffers_;   // over outgoing_
     bool writing_ = false;                      // a write is under way or due
-    std::chrono::steady_clock::time_point written_;   // when the write under way began
-    bool leaving_ = false;                      // closed for falling behind
+    Clock::time_point written_;                 // when the write under way began
+    bool leaving_ = false;                      // being closed, told why
     asio::steady_timer closing_;
 };
 
-// The answer to a connection beyond maxConnections: a 503, then the
-// connection is read until the peer closes it (or a second has passed), so
-// that the answer is not lost to a reset.
-class Refusal : public std::enable_shared_from_this<Refusal> {
-public:
-    Refusal(tcp::socket socket, Hub& hub) : stream_(std::move(socket)), place_(hub.refusing) {}
-
-    void start() {
-        stream_.expires_after(std::chrono::seconds(1));
-        asio::async_write(stream_, asio::buffer(answer), [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return;
-            beast::error_code ignored;
-            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            self->drain();
-        });
-    }
-
-private:
-    static constexpr std::string_view answer =
-        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\nCache-Control: no-store\r\n\r\n";
-
-    void drain() {
-        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (!error) self->drain();
-        });
-    }
-
-    beast::tcp_stream stream_;
-    Place place_;
-    char scratch_[1024];
-};
-
+// A connection's requests, from its accepting until it has become a page's
+// socket or ends. Until one of its requests shows the token it is one of
+// the hub's unproven connections, closed once the token time has passed or
+// when it is the oldest of them and a new connection comes.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, Hub& hub) : stream_(std::move(socket)), hub_(hub), place_(hub.connections) {}
+    HttpSession(tcp::socket socket, Hub& hub) : stream_(std::move(socket)), hub_(hub) {
+        stream_.expires_after(seconds(hub.limits.tokenSeconds));
+        unproven_ = hub.unproven.insert(hub.unproven.end(), this);
+    }
+    ~HttpSession() { prove(); }
 
     void read() {
         parser_.emplace();
         parser_->body_limit(requestLimit);
-        stream_.expires_after(requestTime);
+        if (place_) stream_.expires_after(seconds(hub_.limits.requestSeconds));
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (!error) self->answer(self->parser_->release());
         });
     }
 
+    // Closed to make room for a newer connection.
+    void drop() {
+        prove();
+        beast::error_code ignored;
+        stream_.socket().cancel(ignored);
+        stream_.socket().close(ignored);
+    }
+
 private:
+    // No longer among the unproven.
+    void prove() {
+        if (unproven_ == hub_.unproven.end()) return;
+        hub_.unproven.erase(unproven_);
+        unproven_ = hub_.unproven.end();
+    }
+
     void answer(http::request<http::string_body> request) {
         std::optional<std::string> origin;
         if (request.count(http::field::origin)) origin = std::string(request[http::field::origin]);
@@ -297,9 +303,15 @@ private:
                                               origin, hub_.token, hub_.port);
         const bool head = request.method() == http::verb::head;
         const bool read = head || request.method() == http::verb::get;
-        if (where.kind == Route::Socket && read && websocket::is_upgrade(request) &&
+        // The token shown: a place among the connections that have shown it, if one is free.
+        const bool shown = where.kind != Route::Refused && where.file != faviconFile;
+        if (shown && !place_ && hub_.connections < maxConnections) {
+            prove();
+            place_.emplace(hub_.connections);
+        }
+        if (place_ && where.kind == Route::Socket && read && websocket::is_upgrade(request) &&
             hub_.connectedPages < maxPages) {
-            std::make_shared<PageSocket>(std::move(stream_), hub_, std::move(place_))->accept(std::move(request));
+            std::make_shared<PageSocket>(std::move(stream_), hub_, std::move(*place_))->accept(std::move(request));
             return;
         }
         auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request.version());
@@ -308,6 +320,8 @@ private:
         if (ambiguous) {
             response->result(http::status::bad_request);
         } else if (where.kind == Route::Refused) {
+        } else if (shown && !place_) {
+            response->result(http::status::service_unavailable);
         } else if (!read) {
             response->result(http::status::method_not_allowed);
             response->set(http::field::allow, "GET, HEAD");
@@ -329,9 +343,10 @@ private:
         } else if (where.kind == Route::File) {
             response->result(http::status::not_found);
         }
+        // Only a connection that has shown the token is kept for another request.
         const bool kept = response->result() == http::status::ok || response->result() == http::status::found ||
                           response->result() == http::status::not_found;
-        response->keep_alive(kept && request.keep_alive());
+        response->keep_alive(kept && place_ && request.keep_alive());
         response->prepare_payload();
         // HEAD: the length GET would give, without the body.
         if (head) {
@@ -339,7 +354,7 @@ private:
             response->body().clear();
             response->content_length(length);
         }
-        stream_.expires_after(requestTime);
+        stream_.expires_after(seconds(hub_.limits.requestSeconds));
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response](beast::error_code error, std::size_t) {
                               if (error || !response->keep_alive()) {
@@ -353,21 +368,25 @@ private:
 
     beast::tcp_stream stream_;
     Hub& hub_;
-    Place place_;
+    std::list<HttpSession*>::iterator unproven_;
+    std::optional<Place> place_;     // once the token is shown
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
 
 void acceptNext(tcp::acceptor& acceptor, Hub& hub) {
     acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
-        if (!error && hub.connections >= maxConnections) {
-            // Told so while few are being told; beyond that, closed at once.
-            if (hub.refusing < maxConnections) std::make_shared<Refusal>(std::move(socket), hub)->start();
-        } else if (!error) {
+        if (!error) {
+            // Connections that hold a place without the token cannot keep a new one out.
+            if (int(hub.unproven.size()) >= maxUnproven) hub.unproven.front()->drop();
             // Small messages (a log line after a click) go at once, not held
-            // back until the page acknowledges the frame before them.
+            // back until the page acknowledges the frame before them. The
+            // system holds little for a page that stops reading, so that
+            // its write waits, and it is seen to be behind, within a second
+            // or so, not once megabytes have gone into the system's buffers.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
+            socket.set_option(asio::socket_base::send_buffer_size(sentBufferBytes), ignored);
             std::make_shared<HttpSession>(std::move(socket), hub)->read();
         }
         if (!hub.engine->stopping()) acceptNext(acceptor, hub);
@@ -389,8 +408,10 @@ BOOL WINAPI interrupted(DWORD) {
 
 }  // namespace
 
-void serve(EngineSettings settings, int port, const std::function<void(const std::string& address)>& announce) {
+void serve(EngineSettings settings, const ServerLimits& limits, int port,
+           const std::function<void(const std::string& address)>& announce) {
     Hub hub;
+    hub.limits = limits;
     hub.token = makeToken();
     tcp::acceptor acceptor(hub.io);
     try {
@@ -428,8 +449,12 @@ void serve(EngineSettings settings, int port, const std::function<void(const std
     // frame costs no timer (each wakes a thread of its own, then this one).
     // The writes that the tick or the handler called for start here, with no
     // handler of their own to wake this thread again.
-    for (auto due = std::chrono::steady_clock::now(); !hub.io.stopped();) {
-        if (std::chrono::steady_clock::now() >= due) due = hub.engine->tick();
+    for (auto due = Clock::now(); !hub.io.stopped();) {
+        if (const auto now = Clock::now(); now >= due) {
+            due = hub.engine->tick();
+            const std::vector<std::shared_ptr<PageSocket>> pages(hub.pages.begin(), hub.pages.end());
+            for (const auto& page : pages) page->lookBehind(now);
+        }
         for (const auto& page : std::exchange(hub.writesDue, {})) page->write();
         hub.io.run_one_until(due);
     }

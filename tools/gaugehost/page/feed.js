@@ -1,6 +1,8 @@
 // The feed (serve --feed): where its lines come from, how many a second,
 // how old the last one is, stale once it is older than a second, and the
-// packets dropped for each reason.
+// packets dropped for each reason, those the system dropped before the
+// feed could read them included (where the system does not count them,
+// the page says so).
 import { element } from "./dom.js";
 import { listen, state } from "./state.js";
 
@@ -11,6 +13,7 @@ const reasons = [
     ["notFinite", "not finite"],
     ["oversized", "oversized"],
     ["flood", "too many a second"],
+    ["unread", "lost before read"],
 ];
 
 export function startFeed(root) {
@@ -27,7 +30,8 @@ export function startFeed(root) {
         summary.textContent = `${feed.source} · ${feed.linesPerSecond.toFixed(1)} lines/s · ${age}` +
             `${feed.time === null ? "" : ` · feed time ${feed.time} s`} · ${feed.lines} lines${feed.stale ? " · stale" : ""}`;
         drops.replaceChildren(...reasons.flatMap(([reason, label]) => {
-            const count = element("dd", { textContent: String(feed.dropped[reason] ?? 0) });
+            const counted = feed.dropped[reason];
+            const count = element("dd", { textContent: counted === null ? "not counted here" : String(counted ?? 0) });
             count.dataset.drop = reason;
             return [element("dt", { textContent: label }), count];
         }));

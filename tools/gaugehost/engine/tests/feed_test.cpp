@@ -16,6 +16,7 @@
 #include "core/inputs/flight.h"
 #include "engine/feed.h"
 #include "engine/recorder.h"
+#include "engine/socket_drops.h"
 
 namespace gaugehost_test {
 namespace {
@@ -91,6 +92,24 @@ TEST(FeedLine, NumbersAreDecimalWithABoundOnTheirDigits) {
         gaugehost::FeedLine line;
         EXPECT_EQ(gaugehost::parseFeedLine(c.packet, protocol, line), c.drop) << c.packet;
     }
+}
+
+// The system's count for the socket on 127.0.0.1:PORT, not for one on
+// another address or port; a table without it, or with a count that is
+// not a number, gives none.
+TEST(FeedUnread, TheSystemsCountIsTheLoopbackSocketsOwn) {
+    const std::string header =
+        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n";
+    const auto row = [](const std::string& local, const std::string& drops) {
+        return " 7462: " + local + " 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 420744 2 "
+               "00000000949f8a7d " + drops + "    \n";
+    };
+    const std::string table = header + row("00000000:D45F", "5") + row("0100007F:D460", "6") +
+                              row("0100007F:D45F", "94601") + row("0200007F:D45F", "7");
+    EXPECT_EQ(gaugehost::loopbackUdpDropsIn(table, 0xD45F), 94601);
+    EXPECT_EQ(gaugehost::loopbackUdpDropsIn(table, 0xD461), std::nullopt);
+    EXPECT_EQ(gaugehost::loopbackUdpDropsIn(header + row("0100007F:D45F", "x1"), 0xD45F), std::nullopt);
+    EXPECT_EQ(gaugehost::loopbackUdpDropsIn("", 0xD45F), std::nullopt);
 }
 
 class Recording : public ::testing::Test {

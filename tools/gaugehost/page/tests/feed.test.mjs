@@ -17,8 +17,8 @@ import { readRecording } from "../../feed/recording.mjs";
 import { readProtocol } from "../../feed/protocol.mjs";
 import { flightOf } from "../../feed/to_flight.mjs";
 import { freePort } from "./fed_panel.mjs";
-import { allSettled, differingPixels, engineMessages, isVariable, panelModules as modules, projectRoot, runGaugehost,
-         startBrowser, startServe, untilFrame } from "./serve_support.mjs";
+import { differingPixels, isVariable, openPanel, panelModules as modules, projectRoot, runGaugehost,
+         untilFrame } from "./serve_support.mjs";
 
 const feedFolder = path.join(projectRoot, "tools/gaugehost/feed");
 const recording = readRecording(path.join(feedFolder, "tests/takeoff-phnl.recording"));
@@ -102,13 +102,7 @@ describe("a panel live on the recorded take-off", () => {
         await mkdir(path.join(projectRoot, scratch), { recursive: true });
         await writeFile(path.join(projectRoot, flight), flightOf(recording, protocol, "recording").text);
         port = await freePort();
-        serve = await startServe([...modules, "--feed", `udp:${port}`, "--record", recorded]);
-        browser = await startBrowser();
-        page = await browser.newPage();
-        await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
-        messages = await engineMessages(page);
-        await page.goto(serve.address.href);
-        await allSettled(messages, modules.length, (status) => status === "running");
+        ({ serve, browser, page, messages } = await openPanel(["--feed", `udp:${port}`, "--record", recorded], 1400));
     });
 
     after(async () => {

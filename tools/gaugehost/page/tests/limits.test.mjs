@@ -1,31 +1,53 @@
-// The engine against peers that hold on or misbehave: idle connections past
-// the request time limit, the caps on connections and pages, a page that
-// stops reading, methods and headers it refuses, the headers and icon it
-// serves, a port in use; and the real page still works afterwards.
+// The engine against peers that hold on or misbehave, with its time limits
+// made short by serve's options: connections that never show the token,
+// idle ones past the request time, the caps on connections and pages,
+// pages that stop reading or let too many messages wait, binary messages,
+// methods and headers it refuses, the headers and icon it serves, a port in
+// use; and the real page still works afterwards. `help serve` gives the
+// real limits.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { closeMessage, engineMegabytes, openSocket, panelModules as modules, runGaugehost, startBrowser,
-         startServe } from "./serve_support.mjs";
+import { closeMessage, dragSliders, engineMegabytes, engineMessages, isLogOf, openSocket, panelModules as modules,
+         runGaugehost, sendText, startBrowser, startServe } from "./serve_support.mjs";
 
-// As `help serve` gives them.
-const maxConnections = 64, maxPages = 16, requestSeconds = 5, behindSeconds = 10;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// As `help serve` gives them: the caps, and each limit's option and default.
+const maxConnections = 64, maxPages = 16, maxUnproven = 64;
+const defaults = { "--token-time": 2, "--request-time": 5, "--behind-time": 10, "--page-queue": 8, "--close-time": 20 };
+// The limits of the engine under test.
+const limits = { "--token-time": 1, "--request-time": 2, "--behind-time": 2, "--close-time": 4 };
+const limitArgs = Object.entries(limits).flat().map(String);
 
-// A raw connection to the engine; `bytes` gathers what it answers, `ended` when it closes.
+// A raw connection to the engine; `bytes` gathers what it answers, `ended`
+// resolves to the seconds from its opening to its closing.
 function connect(port) {
     return new Promise((resolve, reject) => {
         const socket = net.connect(port, "127.0.0.1");
         const opened = performance.now();
         const connection = { socket, bytes: Buffer.alloc(0) };
-        socket.on("data", (chunk) => { connection.bytes = Buffer.concat([connection.bytes, chunk]); });
+        socket.on("data", (chunk) => {
+            connection.bytes = Buffer.concat([connection.bytes, chunk]);
+            if (!connection.answeredAt && connection.bytes.includes("\r\n\r\n")) connection.answeredAt = performance.now();
+            connection.answered?.();
+        });
         connection.ended = new Promise((done) => socket.on("close", () => done((performance.now() - opened) / 1000)));
         socket.on("error", () => {});
         socket.once("connect", () => resolve(connection));
         socket.once("error", reject);
     });
+}
+
+// `text` sent on a connection of its own, which is kept open; resolves once
+// the answer's header has come, to the connection and the answer's status.
+async function ask(port, text) {
+    const connection = await connect(port);
+    connection.socket.write(text);
+    await new Promise((resolve) => {
+        connection.answered = () => { if (connection.answeredAt) resolve(); };
+        connection.ended.then(resolve);
+    });
+    return { connection, status: Number(connection.bytes.toString("latin1").split(" ")[1]) };
 }
 
 // `text` sent whole on a connection of its own; resolves to the answer's
@@ -46,35 +68,38 @@ async function exchange(port, text) {
     return { status: Number(statusLine.split(" ")[1]), headers, body: answer.slice(split + 4) };
 }
 
-// The bytes the engine's side of a connection has not yet had acknowledged, from the kernel's table.
-function unsentBytes(serverPort, peerPort) {
-    const hex = (port) => Number(port).toString(16).toUpperCase().padStart(4, "0");
-    for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
-        const fields = line.trim().split(/\s+/);
-        if (fields[1]?.endsWith(`:${hex(serverPort)}`) && fields[2]?.endsWith(`:${hex(peerPort)}`))
-            return parseInt(fields[4].split(":")[0], 16);
-    }
-    return -1;
+// A page's socket opened by hand that reads nothing: `bytes` gathers what
+// it takes once resumed, `ended` resolves when its connection ends.
+async function silentPage(serve) {
+    const socket = await openSocket(serve.address, serve.token);
+    socket.pause();
+    const page = { socket, bytes: [] };
+    socket.on("data", (chunk) => page.bytes.push(chunk));
+    socket.on("error", () => {});
+    page.ended = new Promise((resolve) => socket.on("close", resolve));
+    return page;
 }
 
 describe("gaugehost serve against hostile peers", () => {
-    let serve, browser, page, own;
+    let serve, browser, page, messages, own;
     const violations = [];
 
-    // The real page, its sliders dragged every 1/30 s so that every tick has new frames.
-    const openPage = async () => {
-        page = await browser.newPage();
-        page.on("console", (message) => { if (message.type() === "error") violations.push(message.text()); });
-        await page.goto(serve.address.href);
-        await page.waitForFunction(() => document.getElementById("connection").dataset.state === "connected" &&
-                                         document.querySelectorAll("canvas.gauge").length === 5, { timeout: 30000 });
+    // A real page of `engine`, connected, its five gauges shown; its messages heard.
+    const openPage = async (engine = serve) => {
+        const opened = await browser.newPage();
+        opened.on("console", (message) => { if (message.type() === "error") violations.push(message.text()); });
+        const heard = await engineMessages(opened);
+        await opened.goto(engine.address.href);
+        await opened.waitForFunction(() => document.getElementById("connection").dataset.state === "connected" &&
+                                           document.querySelectorAll("canvas.gauge").length === 5, { timeout: 30000 });
+        return { page: opened, messages: heard };
     };
 
     before(async () => {
-        serve = await startServe(modules);
+        serve = await startServe([...modules, ...limitArgs]);
         own = `127.0.0.1:${serve.address.port}`;
         browser = await startBrowser();
-        await openPage();
+        ({ page, messages } = await openPage());
     });
 
     after(async () => {
@@ -82,26 +107,41 @@ describe("gaugehost serve against hostile peers", () => {
         await serve?.stop();
     });
 
-    test("connections past the cap are answered 503, idle ones closed past the request time limit", async () => {
-        const idle = [];
-        for (let i = 0; i < maxConnections + 6; ++i) idle.push(await connect(serve.address.port));
-        const refusal = await exchange(serve.address.port, `GET /${serve.token}/ HTTP/1.1\r\nHost: ${own}\r\n\r\n`);
-        assert.equal(refusal.status, 503, "a request beyond the cap");
-        const seconds = await Promise.all(idle.map((connection) => connection.ended));
-        const refused = idle.filter((connection) => connection.bytes.toString().startsWith("HTTP/1.1 503 "));
-        assert.ok(refused.length >= 6, `${refused.length} idle connections beyond the cap answered 503`);
-        for (const [index, connection] of idle.entries()) {
-            if (refused.includes(connection)) continue;
-            assert.equal(connection.bytes.length, 0, "an idle connection is closed without an answer");
-            assert.ok(seconds[index] > requestSeconds - 1 && seconds[index] < requestSeconds + 5,
-                      `an idle connection closed after ${seconds[index].toFixed(1)} s`);
-        }
-        const page = await exchange(serve.address.port, `GET /${serve.token}/ HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
-        assert.equal(page.status, 200, "the page once the idle connections are gone");
+    test("help serve gives the caps and each limit's default", async () => {
+        const help = (await runGaugehost(["help", "serve"])).stdout.toString();
+        for (const number of [maxConnections, maxPages])
+            assert.match(help, new RegExp(`\\b${number}\\b`), `help serve gives ${number}`);
+        for (const [option, initial] of Object.entries(defaults))
+            assert.match(help, new RegExp(`\\n  ${option} \\w+ [^]*?\\(default\\s+${initial}\\)`), `${option} ${initial}`);
+    });
 
-        const help = await runGaugehost(["help", "serve"]);
-        for (const number of [maxConnections, maxPages, requestSeconds])
-            assert.match(help.stdout.toString(), new RegExp(`\\b${number}\\b`), `help serve gives ${number}`);
+    test("connections that do not show the token are closed after the token time, the oldest at once beyond the cap", async () => {
+        const idle = [];
+        for (let i = 0; i < maxUnproven + 6; ++i) idle.push(await connect(serve.address.port));
+        const seconds = await Promise.all(idle.map((connection) => connection.ended));
+        const tokenSeconds = limits["--token-time"];
+        assert.ok(idle.every((connection) => connection.bytes.length === 0), "closed without an answer");
+        const early = seconds.filter((time) => time < tokenSeconds - 0.1);
+        assert.ok(early.length >= 6, `${early.length} closed to make room`);
+        for (const time of seconds.filter((time) => time >= tokenSeconds - 0.1))
+            assert.ok(time < tokenSeconds + 5, `an idle connection closed after ${time.toFixed(1)} s`);
+    });
+
+    test("connections that show the token are kept to the request time, and answered 503 beyond the cap", async () => {
+        const asked = [];
+        for (let i = 0; i < maxConnections + 6; ++i)
+            asked.push(await ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`));
+        const kept = asked.filter(({ status }) => status === 200), refused = asked.filter(({ status }) => status === 503);
+        // The real page's socket, and what is left of its loading, hold some places.
+        assert.ok(kept.length < maxConnections && kept.length >= maxConnections - 8, `${kept.length} kept`);
+        assert.equal(kept.length + refused.length, asked.length);
+        for (const { connection } of kept) {
+            await connection.ended;
+            const idle = (performance.now() - connection.answeredAt) / 1000;
+            assert.ok(idle > limits["--request-time"] - 0.1, `a kept connection closed after ${idle.toFixed(1)} s idle`);
+        }
+        const answer = await exchange(serve.address.port, `GET /${serve.token}/ HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
+        assert.equal(answer.status, 200, "the page once the idle connections are gone");
     });
 
     test("pages past the cap are answered 503", async () => {
@@ -121,48 +161,90 @@ describe("gaugehost serve against hostile peers", () => {
         assert.equal(sockets.length + 1, maxPages, "the browser's page and the sockets opened by hand");
     });
 
-    test("a page that stops reading is closed with a reason, the engine's memory stays bounded", async () => {
-        await page.evaluate(() => {
-            let step = 0;
-            window.dragging = setInterval(() => {
-                ++step;
-                for (const [token, by] of [[61, 7], [73, 3]]) {
-                    const slider = document.querySelector(`.variable[data-token="${token}"] input.slider`);
-                    slider.value = (step * by) % 3000;
-                    slider.dispatchEvent(new Event("input"));
-                }
-            }, 1000 / 30);
-        });
+    test("pages that read nothing are closed, told why, and their places are another page's at once", async () => {
         const megabytes = engineMegabytes(serve);
-        const socket = await openSocket(serve.address, serve.token);
-        const bytes = [];
-        socket.on("data", (chunk) => bytes.push(chunk));
-        const ended = new Promise((resolve) => socket.on("close", resolve));
-        // Not reading until the kernel's buffers are full and the engine's
-        // write waits (nothing more leaves for 5 s), then past the time a
-        // page may fall behind; reading again then gives the rest of the
-        // message under way, the close message and its reason. A machine
-        // too busy to fill the buffers in time gets another round.
-        let grown = 0, closed = false;
-        for (let round = 0; round < 3 && !closed; ++round) {
-            socket.pause();
-            let unsent = -1, changed = performance.now();
-            for (let tries = 0; tries < 30 && (unsent <= 0 || performance.now() - changed < 5000); ++tries) {
-                await sleep(1000);
-                const now = unsentBytes(serve.address.port, socket.localPort);
-                if (now !== unsent) changed = performance.now();
-                unsent = now;
-            }
-            await sleep(changed + (behindSeconds + 4) * 1000 - performance.now());
-            grown = Math.max(grown, engineMegabytes(serve) - megabytes);
-            socket.resume();
-            closed = await Promise.race([ended.then(() => true), sleep(8000).then(() => false)]);
+        await dragSliders(page);
+        const mark = messages.count;
+        // Every place but the real page's, held by pages that read nothing
+        // (a place the test before has just given up may be free a little later).
+        const silent = [];
+        for (;;) {
+            const held = await silentPage(serve).catch((error) => assert.match(error.message, /503/));
+            if (!held) break;
+            silent.push(held);
         }
+        assert.ok(silent.length >= maxPages / 2, `${silent.length} pages that read nothing`);
+        const reason = `the page took no message for ${limits["--behind-time"]} s`;
+        const closed = (seen) => seen.slice(mark).flatMap((message) => (message.is === "log" ? message.entries : []))
+            .filter((entry) => entry.text === `a page was closed: ${reason}`).length;
+        await messages.until((seen) => closed(seen) === silent.length, { what: "the silent pages closed" });
+        // One only paused takes the rest of the message under way and the close message.
+        silent[0].socket.resume();
+        await silent[0].ended;
+        assert.deepEqual(closeMessage(Buffer.concat(silent[0].bytes)), { code: 1013, reason });
+        const other = await openPage();
+        await other.page.close();
         await page.evaluate(() => clearInterval(window.dragging));
-        assert.ok(closed, "the engine closed the page");
-        assert.deepEqual(closeMessage(Buffer.concat(bytes)),
-                         { code: 1013, reason: "the page fell too far behind the engine's messages" });
-        assert.ok(grown < 64, `the engine grew by ${grown.toFixed(0)} MB`);
+        // The others' connections end too, once they read or the close time has passed.
+        for (const { socket } of silent) socket.resume();
+        await Promise.all(silent.map(({ ended }) => ended));
+        assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
+    });
+
+    test("a page that lets too many messages wait is closed and told why", async () => {
+        const queued = await startServe([...modules, "--page-queue", String(1 / 32), "--behind-time", "600",
+                                         "--request-time", "1"]);
+        try {
+            const reader = await openPage(queued);
+            const mark = reader.messages.count;
+            const silent = await silentPage(queued);
+            // The page that reads nothing asks for a new frame and 64 variables of its own each 1/30 s.
+            let step = 0;
+            const asking = setInterval(() => {
+                sendText(silent.socket, JSON.stringify({ do: "set", token: 61, value: ++step % 300 }));
+                for (let i = 0; i < 64; ++i) sendText(silent.socket, JSON.stringify({ do: "set", token: 30000 + i, value: step }));
+            }, 1000 / 30);
+            const reason = "the page let more than 32 KB of messages wait";
+            await reader.messages.waitFor(isLogOf(`a page was closed: ${reason}`), { since: mark, what: "the page closed" })
+                .finally(() => clearInterval(asking));
+            silent.socket.resume();
+            await silent.ended;
+            assert.deepEqual(closeMessage(Buffer.concat(silent.bytes)), { code: 1013, reason });
+            await reader.page.close();
+        } finally {
+            await queued.stop();
+        }
+    });
+    test("80 connections reopened without the token as fast as they close keep no real page out", async () => {
+        let running = true, opened = 0, crowding;
+        const crowded = new Promise((resolve) => { crowding = resolve; });
+        const hog = async () => {
+            while (running) {
+                const connection = await connect(serve.address.port).catch(() => null);
+                if (!connection) continue;
+                if (++opened === 2 * maxUnproven) crowding();
+                await connection.ended;
+                assert.equal(connection.bytes.length, 0);
+            }
+        };
+        const hogs = Array.from({ length: 80 }, hog);
+        try {
+            await crowded;
+            const other = await openPage();
+            await other.page.close();
+        } finally {
+            running = false;
+            await Promise.all(hogs);
+        }
+    });
+
+    test("a binary message from a page is refused with 1003 and the page closed", async () => {
+        const closed = await page.evaluate(() => new Promise((resolve) => {
+            const socket = new WebSocket(`ws://${location.host}${location.pathname}socket`);
+            socket.onopen = () => socket.send(new Uint8Array([0x7b, 0x7d]));
+            socket.onclose = ({ code, reason }) => resolve({ code, reason });
+        }));
+        assert.deepEqual(closed, { code: 1003, reason: "the engine takes text messages only" });
     });
 
     test("HEAD has no body, other methods are refused with 405, a second Host or Origin with 400", async () => {
@@ -185,6 +267,7 @@ describe("gaugehost serve against hostile peers", () => {
         for (const [what, text, status] of cases) {
             const answer = await exchange(serve.address.port, text.includes("\r\n\r\n") ? text : `${text}\r\n`);
             assert.equal(answer.status, status, what);
+            assert.equal(answer.headers["cross-origin-resource-policy"], "same-origin", what);
             if (status === 405) assert.equal(answer.headers.allow, "GET, HEAD", what);
             if (what.startsWith("HEAD")) {
                 assert.equal(answer.body, "", what);
@@ -196,14 +279,17 @@ describe("gaugehost serve against hostile peers", () => {
     test("every answer carries the page's policy, and the icon is served without the token", async () => {
         const policy = `default-src 'self'; connect-src 'self' ws://${own}; frame-ancestors 'none'; ` +
                        "base-uri 'none'; form-action 'none'";
-        for (const target of [`/${serve.token}/`, `/${serve.token}/main.js`, "/", "/favicon.ico"]) {
-            const { headers } = await exchange(serve.address.port, `GET ${target} HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
-            assert.equal(headers["content-security-policy"], policy, target);
-            assert.equal(headers["x-content-type-options"], "nosniff", target);
-            assert.equal(headers["referrer-policy"], "no-referrer", target);
+        const targets = [[`/${serve.token}/`, 200], [`/${serve.token}/main.js`, 200], [`/${serve.token}/none.js`, 404],
+                         ["/", 403], [`/?token=${serve.token}`, 302], ["/favicon.ico", 200]];
+        for (const [target, status] of targets) {
+            const answer = await exchange(serve.address.port, `GET ${target} HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
+            assert.equal(answer.status, status, target);
+            assert.equal(answer.headers["content-security-policy"], policy, target);
+            assert.equal(answer.headers["x-content-type-options"], "nosniff", target);
+            assert.equal(answer.headers["referrer-policy"], "no-referrer", target);
+            assert.equal(answer.headers["cross-origin-resource-policy"], "same-origin", target);
         }
         const icon = await exchange(serve.address.port, `GET /favicon.ico HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
-        assert.equal(icon.status, 200);
         assert.equal(icon.headers["content-type"], "image/x-icon");
         // The dial as the browser decodes it: clear corners, a light rim, a dark face, the needle at its centre.
         const pixels = await page.evaluate(async () => {
@@ -226,7 +312,7 @@ describe("gaugehost serve against hostile peers", () => {
 
     test("afterwards the real page still connects and gets frames, with nothing refused by its policy", async () => {
         await page.close();
-        await openPage();
+        ({ page, messages } = await openPage());
         const lit = await page.waitForFunction(() => [...document.querySelectorAll("canvas.gauge")].every((canvas) => {
             const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
             return pixels.some((value, index) => index % 4 !== 3 && value !== 0);

@@ -2,8 +2,9 @@
 // a test): the CPU of every process of the build's Wine prefix (the engine,
 // its children, wineserver, winedevice.exe and the rest) with no feed and
 // with lines coming at 30 a second and at about 10,000, the frames reaching
-// the page during that flood, and the time from a line's sending on
-// loopback to the new pixels of the speed tape on the page.
+// the page during that flood, the time from a line's sending on loopback to
+// the new pixels of the speed tape on the page, and the lines a second the
+// feed reads while 100,000 come faster than it can.
 //   node tools/gaugehost/page/tests/measure_feed.mjs
 import dgram from "node:dgram";
 import { describeShares, prefixCpuPercent } from "./prefix_cpu.mjs";
@@ -79,6 +80,32 @@ for (let i = 0; i < 40; ++i) {
 latencies.sort((a, b) => a - b);
 console.log(`line sent to new speed tape pixels over ${latencies.length} lines: median ${latencies[20]} ms, ` +
             `worst ${latencies.at(-1)} ms`);
+
+// The feed's reads (lines taken and dropped by a reason of its own) from
+// one feed report to another, on the browser's clock, while a flood of
+// 100,000 lines keeps its socket full: from the first report that counts
+// some to the last but one that counts more (the last may end early).
+const reports = [];
+const feedNetwork = await page.createCDPSession();
+await feedNetwork.send("Network.enable");
+feedNetwork.on("Network.webSocketFrameReceived", ({ timestamp, response }) => {
+    if (response.opcode !== 1 || !response.payloadData.startsWith('{"is":"feed"')) return;
+    const feed = JSON.parse(response.payloadData);
+    const dropped = Object.entries(feed.dropped).filter(([reason]) => reason !== "unread");
+    reports.push({ seconds: timestamp, read: feed.lines + dropped.reduce((sum, [, count]) => sum + count, 0),
+                   unread: feed.dropped.unread });
+});
+await new Promise((resolve) => setTimeout(resolve, 1000));
+const first = reports.at(-1);
+await Promise.all(Array.from({ length: 100000 }, (_, i) => sendLine(line(40 + (i % 200)))));
+await new Promise((resolve) => setTimeout(resolve, 3000));
+const growing = reports.filter((report, at) => at > 0 && report.read > reports[at - 1].read);
+const [from, to] = [growing[0], growing.at(-2)];
+const last = reports.at(-1);
+console.log(`a flood of 100,000 lines: the feed read ${((to.read - from.read) / (to.seconds - from.seconds) / 1000).toFixed(1)}k ` +
+            `lines a second over ${(to.seconds - from.seconds).toFixed(1)} s; ${last.read - first.read} read, ` +
+            `${last.unread === null ? "an uncounted number" : last.unread - first.unread} lost before it read them`);
+await feedNetwork.detach();
 socket.close();
 await browser.close();
 await serve.stop();

@@ -2,6 +2,7 @@
 // Chromium to look at its page. CTest gives the places in the environment.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { mkdtemp, readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -202,6 +203,16 @@ export async function untilSame(count) {
     return differing;
 }
 
+// `text` as one text message on a socket opened by openSocket, masked as a
+// page's messages are.
+export function sendText(socket, text) {
+    const payload = Buffer.from(text);
+    const mask = randomBytes(4);
+    const length = payload.length < 126 ? Buffer.from([0x80 | payload.length])
+                                        : Buffer.from([0x80 | 126, payload.length >> 8, payload.length & 0xff]);
+    socket.write(Buffer.concat([Buffer.from([0x81]), length, mask, payload.map((byte, at) => byte ^ mask[at % 4])]));
+}
+
 // The resident memory of the engine started by startServe, in MB (Wine
 // runs it in the process the launcher became).
 export function engineMegabytes(serve) {
@@ -247,15 +258,17 @@ export const allRunning = (page, count) => page.waitForFunction((count) =>
 export const panelModules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 
 // The five gauges served with `args` and open on a page `width` pixels wide,
-// once all are running: { serve, browser, page }.
+// once all are running: { serve, browser, page, messages }, the engine's
+// messages to the page as engineMessages hears them.
 export async function openPanel(args = [], width = 1600) {
     const serve = await startServe([...panelModules, ...args]);
     const browser = await startBrowser();
     const page = await browser.newPage();
     await page.setViewport({ width, height: 1000, deviceScaleFactor: 1 });
+    const messages = await engineMessages(page);
     await page.goto(serve.address.href);
     await allRunning(page, panelModules.length);
-    return { serve, browser, page };
+    return { serve, browser, page, messages };
 }
 
 // The engine's messages to `page` as the page has taken them, from its next
