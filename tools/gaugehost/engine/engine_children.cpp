@@ -170,9 +170,11 @@ namespace {
 std::string unlinkedNote(panel::u32 event) {
     const std::optional<EventInfo> info = eventInfo(event);
     const std::optional<VariableInfo> variable = info ? variableInfo(info->variable) : std::nullopt;
-    const std::string token = info ? std::to_string(info->variable) : "VAR";
-    return ": no variable takes event " + hex(event) + "; --link " + hex(event) + "=" + token + " stores it in variable " +
-           token + (variable ? " (" + variable->name + ")" : "");
+    const std::string link = "; --link " + hex(event) + "=";
+    if (!info) return ": no variable takes event " + hex(event) + link + "VAR would store it in variable VAR";
+    const std::string token = std::to_string(info->variable);
+    return ": no variable takes event " + hex(event) + link + token + " stores it in variable " + token +
+           (variable ? " (" + variable->name + ")" : "");
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST(ServeEngine, ALinkedEventHoldsAPlayedVariableByHandAndAnUnlinkedOneNamesThe
     click(0x100A2, 0);
     click(0x1234, 7);
     EXPECT_TRUE(harness.logged("sendEvent 65698: no variable takes event 0x100A2; --link 0x100A2=329 stores it in variable 329 (flap handle)"));
-    EXPECT_TRUE(harness.logged("sendEvent 4660: no variable takes event 0x1234; --link 0x1234=VAR stores it in variable VAR"));
+    EXPECT_TRUE(harness.logged("sendEvent 4660: no variable takes event 0x1234; --link 0x1234=VAR would store it in variable VAR"));
     EXPECT_EQ(harness.value(329), 13649);
 }
 
