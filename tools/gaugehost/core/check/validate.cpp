@@ -1,5 +1,6 @@
 #include "core/check/validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -43,7 +44,9 @@ public:
 
     void run() {
         checkExports();
+        checkEntryPoint();
         checkVersionBlock();
+        checkLanguages();
         std::string problem;
         ImportEntry* entry = servicesEntry(module_, &problem);
         if (!entry) find(RuleId::Imports, problem, module_.importTable(), "ImportTable");
@@ -57,6 +60,9 @@ public:
 
         GaugeList gauges = listGauges(module_);
         for (const std::string& p : gauges.problems) find(RuleId::Linkage, p);
+        if (gauges.gauges.size() > 1)
+            find(RuleId::Linkage, "Linkage lists " + std::to_string(gauges.gauges.size()) +
+                                      " gauge headers; a module carries one gauge", &linkage, "Linkage");
         expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
                        "Linkage");
         if (linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2])
@@ -108,15 +114,38 @@ private:
                                     "; the host expects ordinal " + std::to_string(expected),
                      nullptr, entry.name);
         }
-        // The host finds a module by its file's name; the directory's own name is for readers.
+        // The export directory carries the file's name, as the folder holds it.
         std::string base = file.path().substr(file.path().find_last_of("\\/") + 1);
-        auto lower = [](std::string text) {
-            for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        if (lower(file.exportName()) != lower(base))
+        WIN32_FIND_DATAA found;
+        if (HANDLE search = FindFirstFileA(file.path().c_str(), &found); search != INVALID_HANDLE_VALUE) {
+            base = found.cFileName;
+            FindClose(search);
+        }
+        if (file.exportName() != base)
             find(RuleId::ExportName, "the export directory names the module \"" + printable(file.exportName()) +
                                     "\", not \"" + printable(base) + "\" as its file does");
+    }
+
+    // DllMain as Windows may call it: success for every reason, the ones
+    // Windows sends and any other.
+    void checkEntryPoint() {
+        auto* base = reinterpret_cast<const BYTE*>(module_.handle());
+        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const DWORD rva = nt.OptionalHeader.AddressOfEntryPoint;
+        using Entry = int(__stdcall*)(void*, u32, void*);
+        auto entry = reinterpret_cast<Entry>(const_cast<BYTE*>(base) + rva);
+        if (!rva || !module_.executable(reinterpret_cast<const void*>(entry))) {
+            find(RuleId::Load, "the module has no DllMain in its code (entry point " + hex(rva) + ")", nullptr, "DllMain");
+            return;
+        }
+        const std::pair<u32, const char*> reasons[] = {{0, "process detach"}, {1, "process attach"}, {2, "thread attach"},
+                                                       {3, "thread detach"}, {7, "an unknown reason"}, {0xFFFFFFFF, "an unknown reason"}};
+        for (auto [reason, meaning] : reasons) {
+            const std::string called = "DllMain for reason " + std::to_string(reason) + " (" + meaning + ")";
+            if (int answer = guarded(called, entry, (void*)module_.handle(), reason, (void*)nullptr); answer != 1)
+                find(RuleId::Load, called + " answers " + std::to_string(answer) + "; a module answers TRUE (1) for every reason",
+                     reinterpret_cast<const void*>(entry), "DllMain");
+        }
     }
 
     // Every entry before the zero pair, as the host reads them: each asks for
@@ -172,9 +201,76 @@ private:
                 else if (!found)
                     found = &entry;
             }
-        if (!found) return;
-        for (const std::string& problem : readVersionBlock(file.resourceBytes(*found)).problems)
-            find(RuleId::Version, problem, nullptr, "version block");
+        if (!found) {
+            find(RuleId::Version, "the module has no version block under resource id 1", nullptr, "version block");
+            return;
+        }
+        const VersionBlock block = readVersionBlock(file.resourceBytes(*found));
+        for (const std::string& problem : block.problems) find(RuleId::Version, problem, nullptr, "version block");
+        if (block.problems.empty())
+            for (const std::string& problem : versionProblems(block)) find(RuleId::Version, problem, nullptr, "version block");
+    }
+
+    // Where the version block departs from the one every module carries.
+    static std::vector<std::string> versionProblems(const VersionBlock& block) {
+        std::vector<std::string> problems;
+        const VersionBlock::FixedInfo& f = block.fixed;
+        auto expect = [&](std::uint32_t value, std::uint32_t wanted, const char* field) {
+            if (value != wanted) problems.push_back("the version block's " + std::string(field) + " is " + hex(value) + ", not " + hex(wanted));
+        };
+        if (block.hasFixedInfo) {
+            if (f.fileVersionHigh != f.productVersionHigh || f.fileVersionLow != f.productVersionLow)
+                problems.push_back("the version block's file version is not its product version");
+            expect(f.fileVersionLow & 0xFFFF, 0, "fourth version number");
+            expect(f.flagsMask, 0x3F, "flags mask");
+            expect(f.flags, 0, "flags");
+            expect(f.os, 0x10004, "operating system");
+            expect(f.type, 1, "file type");
+            expect(f.subtype, 0, "file subtype");
+            expect(f.dateHigh | f.dateLow, 0, "date");
+        }
+        if (block.translations != std::vector<std::uint32_t>{0x04B00409})
+            problems.push_back("the version block's translations are not the one pair 0x0409, 1200");
+        const VersionBlock::StringTable* table = nullptr;
+        for (const VersionBlock::StringTable& t : block.tables)
+            if (t.key == "040904b0") table = &t;
+        if (block.tables.size() != 1 || !table) {
+            problems.push_back("the version block holds " + std::to_string(block.tables.size()) +
+                               " string tables; a module holds one, \"040904b0\"");
+            return problems;
+        }
+        auto value = [&](const std::string& name) -> std::optional<std::string> {
+            for (const auto& [key, text] : table->strings)
+                if (key == name) return text;
+            return std::nullopt;
+        };
+        const std::string version = std::to_string(f.fileVersionHigh >> 16) + "." + std::to_string(f.fileVersionHigh & 0xFFFF) +
+                                    "." + std::to_string(f.fileVersionLow >> 16);
+        const std::pair<const char*, std::optional<std::string>> strings[] = {
+            {"FileDescription", "Flight Simulator 98 Gauge"}, {"FileVersion", version}, {"ProductVersion", version},
+            {"ProductName", std::nullopt}, {"CompanyName", std::nullopt}, {"LegalCopyright", std::nullopt}};
+        for (const auto& [name, wanted] : strings) {
+            const std::optional<std::string> text = value(name);
+            if (!text || text->empty())
+                problems.push_back("the version block has no " + std::string(name));
+            else if (wanted && *text != *wanted)
+                problems.push_back("the version block's " + std::string(name) + " is \"" + *text + "\", not \"" + *wanted + "\"");
+        }
+        return problems;
+    }
+
+    // A module files its bitmaps and its version block under one language.
+    void checkLanguages() {
+        std::vector<std::uint16_t> languages;
+        for (const ResourceEntry& entry : module_.file().resources())
+            if (std::find(languages.begin(), languages.end(), entry.language) == languages.end()) languages.push_back(entry.language);
+        if (languages.size() > 1) {
+            std::string listed;
+            for (std::size_t i = 0; i < languages.size(); ++i)
+                listed += (i ? (i + 1 == languages.size() ? " and " : ", ") : "") + std::to_string(languages[i]);
+            find(RuleId::Bitmap, "the module files its resources under languages " + listed +
+                                     "; a module files them under one", nullptr, "resources");
+        }
     }
 
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
@@ -238,7 +334,7 @@ private:
                 find(RuleId::Bitmap, name + ": no bitmap resource " + resourceIdText(header.resourceId));
                 continue;
             }
-            if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
+            if (std::string problem = conventionProblem(*bitmap); !problem.empty()) {
                 find(RuleId::Bitmap, "bitmap " + resourceIdText(header.resourceId) + " " + problem);
                 continue;
             }
@@ -257,7 +353,7 @@ private:
             } else if (!window) {
                 find(RuleId::Bitmap, name + " has no window bitmap at id + 3 (" + windowId + ")");
                 continue;
-            } else if (std::string problem = bitmapProblem(*window); !problem.empty()) {
+            } else if (std::string problem = conventionProblem(*window); !problem.empty()) {
                 find(RuleId::Bitmap, "window bitmap " + windowId + " " + problem);
                 continue;
             } else {
@@ -276,6 +372,27 @@ private:
         }
         backgroundWidth_ = width;
         backgroundHeight_ = height;
+    }
+
+    // Why a bitmap breaks the resource conventions: what the host cannot draw,
+    // then an image size other than stride x height, important colours other
+    // than 256 or 0, bytes beyond the rows, or a palette entry whose fourth byte is not 0.
+    static std::string conventionProblem(const BitmapResource& bitmap) {
+        if (std::string problem = bitmapProblem(bitmap); !problem.empty()) return problem;
+        const BITMAPINFOHEADER& info = bitmap.info();
+        const std::uint64_t pixels = (std::uint64_t(info.biWidth) + 3) / 4 * 4 * std::uint64_t(info.biHeight);
+        if (info.biSizeImage != pixels)
+            return "gives image size " + std::to_string(info.biSizeImage) + "; the conventions want row stride x height, " +
+                   std::to_string(pixels);
+        if (info.biClrImportant != 0 && info.biClrImportant != 256)
+            return "gives " + std::to_string(info.biClrImportant) + " important colours, not 256 or 0";
+        if (bitmap.size != 40 + 256 * 4 + pixels)
+            return "holds " + std::to_string(bitmap.size - (40 + 256 * 4 + pixels)) + " bytes after its rows";
+        auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap.bytes + 40);
+        for (int i = 0; i < 256; ++i)
+            if (palette[i].rgbReserved)
+                return "has palette entry " + std::to_string(i) + " with fourth byte " + std::to_string(palette[i].rgbReserved) + ", not 0";
+        return {};
     }
 
     // What the host reads as flags, or fills itself, as it expects it at load.
