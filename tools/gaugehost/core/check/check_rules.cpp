@@ -9,7 +9,8 @@ using enum RuleId;
 
 // In the enum's order, so that a rule's entry is found by its id.
 constexpr Rule rules[] = {
-    {File, "file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read"},
+    {File, "file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read, and "
+                          "that imports nothing and has no thread-local storage"},
     {Load, "load", Fault, "the Windows loader maps the module, and its DllMain answers TRUE for every reason, at load and after"},
     {Exports, "exports", Fault, "ImportTable and Linkage are exported by name, as ordinals 1 and 2, within the module"},
     {ExportName, "export-name", Fault, "the export directory names the module as its file does, letter for letter"},
@@ -28,6 +29,8 @@ constexpr Rule rules[] = {
                               "background, every resource under one language"},
     {Version, "version", Fault, "a version block lies under resource id 1, can be read, and holds what every module's does: "
                                 "its fixed part, the 040904b0 strings, file version equal to product version"},
+    {Stamps, "stamps", Fault, "the file is the same from build to build: no link time stamp in its headers, export or "
+                              "resource directories, no debug directory, and the checksum of its own bytes"},
     {Mouse, "mouse", Fault, "the mouse table is Parent, Child entries, End, each box inside the background"},
     {MouseOverlap, "mouse-overlap", Note, "no two Child boxes overlap (the first one hit wins)"},
     {Lifecycle, "lifecycle", Fault, "each routine, callback and handler calls the services the host expects, in order"},

@@ -44,6 +44,7 @@ public:
 
     void run() {
         checkExports();
+        checkDirectories();
         checkEntryPoint();
         checkVersionBlock();
         checkLanguages();
@@ -126,12 +127,71 @@ private:
                                     "\", not \"" + printable(base) + "\" as its file does");
     }
 
+    const IMAGE_NT_HEADERS32& ntHeaders() const {
+        auto* base = reinterpret_cast<const BYTE*>(module_.handle());
+        return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    }
+    template <class T>
+    const T* mapped(DWORD rva) const {
+        auto* at = reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(module_.handle()) + rva);
+        return module_.inImage(at, sizeof(T)) ? at : nullptr;
+    }
+
+    // What the directories say of the file: it imports nothing, and it is the
+    // same from build to build (no stamps, no debug directory, its own checksum).
+    void checkDirectories() {
+        const IMAGE_NT_HEADERS32& nt = ntHeaders();
+        const auto& directories = nt.OptionalHeader.DataDirectory;
+        for (auto [index, what] : {std::pair{IMAGE_DIRECTORY_ENTRY_IMPORT, "an import directory"},
+                                   std::pair{IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT, "a delay-import directory"},
+                                   std::pair{IMAGE_DIRECTORY_ENTRY_TLS, "thread-local storage"}})
+            if (directories[index].VirtualAddress || directories[index].Size)
+                find(RuleId::File, "the module has " + std::string(what) + "; a module imports nothing and keeps no thread-local storage",
+                     nullptr, "file header");
+        auto stamped = [&](DWORD stamp, const std::string& where) {
+            if (stamp) find(RuleId::Stamps, where + " carries the time stamp " + hex(stamp) + "; a module carries none", nullptr, where);
+        };
+        stamped(nt.FileHeader.TimeDateStamp, "the file header");
+        if (auto* exports = mapped<IMAGE_EXPORT_DIRECTORY>(directories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress))
+            stamped(exports->TimeDateStamp, "the export directory");
+        if (const DWORD resources = directories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress) {
+            std::vector<DWORD> pending = {0};   // the directories below the resource root, as offsets
+            for (std::size_t i = 0; i < pending.size() && i < 4096; ++i) {
+                auto* directory = mapped<IMAGE_RESOURCE_DIRECTORY>(resources + pending[i]);
+                if (!directory) continue;
+                if (directory->TimeDateStamp) {
+                    stamped(directory->TimeDateStamp, "a resource directory");
+                    break;
+                }
+                auto* entries = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
+                const int count = directory->NumberOfNamedEntries + directory->NumberOfIdEntries;
+                if (!module_.inImage(entries, count * sizeof *entries)) continue;
+                for (int e = 0; e < count; ++e)
+                    if (entries[e].DataIsDirectory) pending.push_back(entries[e].OffsetToDirectory);
+            }
+        }
+        if (directories[IMAGE_DIRECTORY_ENTRY_DEBUG].Size)
+            find(RuleId::Stamps, "the module has a debug directory; a module carries none", nullptr, "file header");
+        const Bytes& bytes = module_.file().bytes();
+        const std::size_t checksumAt = reinterpret_cast<const BYTE*>(&nt.OptionalHeader.CheckSum) -
+                                       reinterpret_cast<const BYTE*>(module_.handle());
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            if (i >= checksumAt && i < checksumAt + 4) continue;
+            sum += bytes.data()[i] | (i + 1 < bytes.size() ? bytes.data()[i + 1] << 8 : 0);
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        }
+        const DWORD checksum = DWORD((sum & 0xFFFF) + bytes.size());
+        if (nt.OptionalHeader.CheckSum != checksum)
+            find(RuleId::Stamps, "the checksum is " + hex(nt.OptionalHeader.CheckSum) + ", not " + hex(checksum) + ", that of the file's bytes",
+                 nullptr, "file header");
+    }
+
     // DllMain as Windows may call it: success for every reason, the ones
     // Windows sends and any other.
     void checkEntryPoint() {
         auto* base = reinterpret_cast<const BYTE*>(module_.handle());
-        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        const DWORD rva = nt.OptionalHeader.AddressOfEntryPoint;
+        const DWORD rva = ntHeaders().OptionalHeader.AddressOfEntryPoint;
         using Entry = int(__stdcall*)(void*, u32, void*);
         auto entry = reinterpret_cast<Entry>(const_cast<BYTE*>(base) + rva);
         if (!rva || !module_.executable(reinterpret_cast<const void*>(entry))) {
