@@ -9,6 +9,7 @@
 #include "gauge_module.h"
 #include "module_rules.h"
 #include "program_run.h"
+#include "recording_services.h"
 #include "version_info.h"
 
 namespace gaugehost_test {
@@ -51,7 +52,9 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
           "onDraw calls drawElements 0 times; the host expects it once [lifecycle]",
           "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]"}},
         {"unserved_slot", {"onUpdate calls service slot 30, which the host does not serve [lifecycle]"}},
-        {"pops_too_much", {"onInitialize popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
+        {"pops_too_much",
+         {"onInitialize popped 12 bytes; a stdcall routine of this form pops 0 [convention]",
+          "onInitialize, again popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
         {"clobbers_ebx", {"onUpdate clobbered ebx [convention]"}},
         {"leaves_x87_value", {"onUpdate left 1 value on the x87 stack [convention]"}},
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
@@ -80,6 +83,14 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"palette_plate", {"bitmap 0x1500 (5376) has palette entry 0 with fourth byte 1, not 0 [bitmap]"}},
         {"language_plate",
          {"the module files its resources under languages 1033 and 1036; a module files them under one [bitmap]"}},
+        {"answers_zero", {"onUpdate answers 0, not what its last call, updateElements, answered (4123) [lifecycle]"}},
+        {"event_in_update",
+         {"onUpdate calls sendEvent; the host expects events of a routine only in onInitialize, after initializeElements "
+          "[lifecycle]"}},
+        {"initializes_once",
+         {"onInitialize makes other calls the second time; the host expects the same calls every time [lifecycle]"}},
+        {"busy_module_init",
+         {"onModuleInit or onModuleDeinit changes Linkage or the ImportTable; both do nothing [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -143,6 +154,53 @@ TEST(Check, TheModuleWideRulesRefuseWhatCheckRefuses) {
         {"language_plate",
          [&](HMODULE module, const std::string&) { EXPECT_FALSE(BitmapResource::find(module, 0x1500, english)); }},
     };
+    // The routines as the lifecycle tests drive them, against a table that records their calls.
+    using gauge_test::RecordingServices;
+    auto routines = [](HMODULE module, RecordingServices& services) -> const panel::GaugeRoutines& {
+        reinterpret_cast<panel::ImportTable*>(GetProcAddress(module, "ImportTable"))->panel.services = &services.table;
+        return reinterpret_cast<panel::Linkage*>(GetProcAddress(module, "Linkage"))->gauges[0]->routines;
+    };
+    const struct {
+        const char* fixture;
+        std::function<void(HMODULE, RecordingServices&)> refused;
+    } driven[] = {
+        {"answers_zero",
+         [&](HMODULE module, RecordingServices& services) {
+             services.results[gauge_test::UpdateElements] = 1027;
+             EXPECT_NE(routines(module, services).onUpdate(), 1027);
+         }},
+        {"event_in_update",
+         [&](HMODULE module, RecordingServices& services) {
+             routines(module, services).onUpdate();
+             ASSERT_EQ(services.calls.size(), 2u);
+             EXPECT_EQ(services.calls[1].slot, gauge_test::SendEvent);
+         }},
+        {"initializes_once",
+         [&](HMODULE module, RecordingServices& services) {
+             routines(module, services).onInitialize();
+             const auto once = services.calls;
+             services.clear();
+             routines(module, services).onInitialize();
+             EXPECT_NE(services.calls, once);
+         }},
+        {"busy_module_init",
+         [](HMODULE module, RecordingServices&) {
+             auto& linkage = *reinterpret_cast<panel::Linkage*>(GetProcAddress(module, "Linkage"));
+             linkage.onModuleInit();
+             EXPECT_NE(linkage.reserved[0], 0u);
+         }},
+    };
+    for (const auto& c : driven) {
+        SCOPED_TRACE(c.fixture);
+        HMODULE module = LoadLibraryA(fixturePath(c.fixture).c_str());
+        ASSERT_NE(module, nullptr);
+        {
+            RecordingServices services;
+            c.refused(module, services);
+            reinterpret_cast<panel::ImportTable*>(GetProcAddress(module, "ImportTable"))->panel.services = nullptr;
+        }
+        FreeLibrary(module);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::string path = fixturePath(c.fixture);

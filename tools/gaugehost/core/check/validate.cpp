@@ -69,6 +69,7 @@ public:
         if (linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2])
             find(RuleId::Fields, "Linkage's reserved words are not zero", &linkage, "Linkage");
 
+        checkModuleRoutines(linkage);
         const bool canBind = entry && LoadedModule::writable(&entry->services, sizeof entry->services);
         for (GaugeHeader* gauge : gauges.gauges) checkGauge(*gauge, canBind ? entry : nullptr, gauges.gauges.size() > 1);
     }
@@ -333,6 +334,26 @@ private:
         }
     }
 
+    // onModuleInit and onModuleDeinit do nothing, however often called: neither
+    // Linkage nor the ImportTable's first entry changes.
+    void checkModuleRoutines(const Linkage& linkage) {
+        if (!module_.executable(reinterpret_cast<const void*>(linkage.onModuleInit)) ||
+            !module_.executable(reinterpret_cast<const void*>(linkage.onModuleDeinit)))
+            return;
+        ImportTable* imports = module_.importTable();
+        Linkage before;
+        ImportEntry importsBefore;
+        std::memcpy(&before, &linkage, sizeof before);
+        std::memcpy(&importsBefore, imports, sizeof importsBefore);
+        for (int round = 0; round < 2; ++round) {
+            guarded("onModuleDeinit", linkage.onModuleDeinit);
+            guarded("onModuleInit", linkage.onModuleInit);
+        }
+        if (std::memcmp(&before, &linkage, sizeof before) || std::memcmp(&importsBefore, imports, sizeof importsBefore))
+            find(RuleId::Lifecycle, "onModuleInit or onModuleDeinit changes Linkage or the ImportTable; both do nothing",
+                 &linkage, "Linkage");
+    }
+
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
         if (named) prefix_ = "gauge at " + module_.describe(&gauge) + ": ";
         checking("the gauge header", &gauge);
@@ -500,11 +521,28 @@ private:
                     find(RuleId::Lifecycle, routine + " calls unregisterMouseRects; the host expects it only in onKill");
                 else if (afterForward)
                     find(RuleId::Lifecycle, "onKill calls unregisterMouseRects after killElements; the host expects it before");
+            } else if (call.slot == SendEvent) {
+                if (routine != "onInitialize" || !afterForward)
+                    find(RuleId::Lifecycle, routine + " calls sendEvent; the host expects events of a routine only in "
+                                                      "onInitialize, after initializeElements");
+            } else {
+                find(RuleId::Lifecycle, routine + " calls " + slotName(call.slot) + ", which no routine calls");
             }
         }
         if (forwards != 1)
             find(RuleId::Lifecycle, routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
                                   " times; the host expects it once");
+    }
+
+    // A routine hands back what the last service it called answered.
+    void expectAnswer(const std::string& routine, std::size_t from, int answered) {
+        const auto& calls = services_->calls;
+        if (calls.size() <= from) return;   // expectCalls reports a routine that calls nothing
+        const int last = services_->answers.at(calls.back().slot);
+        if (answered != last)
+            find(RuleId::Lifecycle, routine + " answers " + std::to_string(answered) + ", not what its last call, " +
+                                        slotName(calls.back().slot) + ", answered (" + std::to_string(last) + ")",
+                 nullptr, routine);
     }
 
     static std::string argsText(const std::vector<u32>& args) {
@@ -522,29 +560,35 @@ private:
         const u32 root = word(tree_.elements.front().header), header = word(&gauge);
         constexpr u32 installArg = 0x1A57A11, pass = 3;
 
+        // Each slot answers a number of its own, so that an answer names the call it came from.
+        for (int slot = QueryElements; slot <= RefreshVariable; ++slot) services.answers[slot] = 0x1000 + slot;
+
         std::size_t mark = services.calls.size();
-        const int answered = guarded("onQuery", r.onQuery);
+        expectAnswer("onQuery", mark, guarded("onQuery", r.onQuery));
         expectCalls("onQuery", mark, QueryElements, {root});
-        if (answered != services.queryAnswer)
-            find(RuleId::Lifecycle, "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
-                                  std::to_string(services.queryAnswer) + ")");
 
         mark = services.calls.size();
-        guarded("onInstall", r.onInstall, installArg);
+        expectAnswer("onInstall", mark, guarded("onInstall", r.onInstall, installArg));
         expectCalls("onInstall", mark, InstallElements, {root, installArg});
         checkMouseSteps(mark, header);
 
-        for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
-                                           std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
-            mark = services.calls.size();
-            guarded(name, routine);
-            expectCalls(name, mark, slot, {root});
-        }
         mark = services.calls.size();
-        guarded("onGenerate", r.onGenerate, pass);
+        expectAnswer("onInitialize", mark, guarded("onInitialize", r.onInitialize));
+        expectCalls("onInitialize", mark, InitializeElements, {root});
+        const std::size_t again = services.calls.size();
+        guarded("onInitialize, again", r.onInitialize);
+        if (!std::equal(services.calls.begin() + mark, services.calls.begin() + again, services.calls.begin() + again,
+                        services.calls.end(), [](const ServiceCall& a, const ServiceCall& b) { return a.slot == b.slot && a.args == b.args; }))
+            find(RuleId::Lifecycle, "onInitialize makes other calls the second time; the host expects the same calls every time");
+
+        mark = services.calls.size();
+        expectAnswer("onUpdate", mark, guarded("onUpdate", r.onUpdate));
+        expectCalls("onUpdate", mark, UpdateElements, {root});
+        mark = services.calls.size();
+        expectAnswer("onGenerate", mark, guarded("onGenerate", r.onGenerate, pass));
         expectCalls("onGenerate", mark, GenerateElements, {root, pass});
         mark = services.calls.size();
-        guarded("onDraw", r.onDraw);
+        expectAnswer("onDraw", mark, guarded("onDraw", r.onDraw));
         expectCalls("onDraw", mark, DrawElements, {root});
 
         driveCallbacks();
@@ -552,7 +596,7 @@ private:
 
         mark = services.calls.size();
         MouseRect* registered = services.registeredTable;
-        guarded("onKill", r.onKill);
+        expectAnswer("onKill", mark, guarded("onKill", r.onKill));
         expectCalls("onKill", mark, KillElements, {root});
         if (registered) {
             bool unregistered = false;
