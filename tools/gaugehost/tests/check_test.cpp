@@ -50,13 +50,18 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"misordered_routines",
          {"onDraw calls updateElements; the host expects only drawElements [lifecycle]",
           "onDraw calls drawElements 0 times; the host expects it once [lifecycle]",
-          "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]"}},
+          "onKill calls unregisterMouseRects after killElements; the host expects it before [lifecycle]",
+          "onDraw with the services word empty crashed: access violation (0xC0000005) at misordered_routines.gau+0x"}},
         {"unserved_slot", {"onUpdate calls service slot 30, which the host does not serve [lifecycle]"}},
         {"pops_too_much",
          {"onInitialize popped 12 bytes; a stdcall routine of this form pops 0 [convention]",
-          "onInitialize, again popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
-        {"clobbers_ebx", {"onUpdate clobbered ebx [convention]"}},
-        {"leaves_x87_value", {"onUpdate left 1 value on the x87 stack [convention]"}},
+          "onInitialize, again popped 12 bytes; a stdcall routine of this form pops 0 [convention]",
+          "onInitialize with the services word empty popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
+        {"clobbers_ebx",
+         {"onUpdate clobbered ebx [convention]", "onUpdate with the services word empty clobbered ebx [convention]"}},
+        {"leaves_x87_value",
+         {"onUpdate left 1 value on the x87 stack [convention]",
+          "onUpdate with the services word empty left 1 value on the x87 stack [convention]"}},
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
         {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
         {"misplaced_version", {"a version block lies under resource 2; the host reads the one under id 1 [version]"}},
@@ -91,6 +96,7 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
          {"onInitialize makes other calls the second time; the host expects the same calls every time [lifecycle]"}},
         {"busy_module_init",
          {"onModuleInit or onModuleDeinit changes Linkage or the ImportTable; both do nothing [lifecycle]"}},
+        {"answers_unbound", {"onUpdate answers 1 with the services word empty; the host expects 0 [lifecycle]"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -182,6 +188,12 @@ TEST(Check, TheModuleWideRulesRefuseWhatCheckRefuses) {
              services.clear();
              routines(module, services).onInitialize();
              EXPECT_NE(services.calls, once);
+         }},
+        {"answers_unbound",
+         [&](HMODULE module, RecordingServices& services) {
+             const panel::GaugeRoutines& r = routines(module, services);
+             reinterpret_cast<panel::ImportTable*>(GetProcAddress(module, "ImportTable"))->panel.services = nullptr;
+             EXPECT_NE(r.onUpdate(), 0);
          }},
         {"busy_module_init",
          [](HMODULE module, RecordingServices&) {

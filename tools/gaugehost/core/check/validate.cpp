@@ -611,6 +611,24 @@ private:
         }
         entry.services = nullptr;
         services_ = nullptr;
+        driveUnbound(r);
+    }
+
+    // While the services word is empty every routine answers 0 and calls
+    // nothing: a call would go through a null table.
+    void driveUnbound(const GaugeRoutines& r) {
+        const std::string empty = " with the services word empty";
+        const std::pair<std::string, int> answers[] = {
+            {"onQuery", guarded("onQuery" + empty, r.onQuery)},
+            {"onInstall", guarded("onInstall" + empty, r.onInstall, u32(0))},
+            {"onInitialize", guarded("onInitialize" + empty, r.onInitialize)},
+            {"onUpdate", guarded("onUpdate" + empty, r.onUpdate)},
+            {"onGenerate", guarded("onGenerate" + empty, r.onGenerate, u32(0))},
+            {"onDraw", guarded("onDraw" + empty, r.onDraw)},
+            {"onKill", guarded("onKill" + empty, r.onKill)}};
+        for (const auto& [routine, answered] : answers)
+            if (answered) find(RuleId::Lifecycle, routine + " answers " + std::to_string(answered) + empty + "; the host expects 0",
+                               nullptr, routine);
     }
 
     void checkMouseSteps(std::size_t from, u32 header) {
