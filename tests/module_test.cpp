@@ -141,10 +141,11 @@ TEST_P(ModuleTest, GaugeHeaderCarriesTheGaugesValues) {
     ASSERT_NE(header.elementList, nullptr);
     ASSERT_NE(*header.elementList, nullptr);
     const GaugeRoutines& routines = header.routines;
+    const Linkage& linkage = module->linkage();
     for (const void* routine : {(void*)routines.onQuery, (void*)routines.onInstall, (void*)routines.onInitialize,
                                 (void*)routines.onUpdate, (void*)routines.onGenerate, (void*)routines.onDraw,
-                                (void*)routines.onKill})
-        EXPECT_NE(routine, nullptr);
+                                (void*)routines.onKill, (void*)linkage.onModuleInit, (void*)linkage.onModuleDeinit})
+        EXPECT_TRUE(inCode(module->handle(), routine)) << routine;
 }
 
 TEST_P(ModuleTest, DllMainAnswersSuccessForEveryReason) {
