@@ -3,6 +3,7 @@
 # names the rule it breaks and deletes it.
 #   cmake -DWINE_RUN=<wine-run> -DPREFIX=<prefix> -DPROGRAM=<gaugehost.exe>
 #         -DFIXTURES=<folder> -DSCRATCH=<folder> -P check_built_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/case_outcome.cmake)
 set(cases two_gauges linkage refuses_thread_attach load no_version version unsized_plate bitmap answers_zero lifecycle
     stray_fields fields)
 file(REMOVE_RECURSE ${SCRATCH})
@@ -15,15 +16,12 @@ while(cases)
                             -DMODULE=${SCRATCH}/${fixture}.gau -DSTAMP=${SCRATCH}/${fixture}.checked
                             -P ${CMAKE_CURRENT_LIST_DIR}/check_built.cmake
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    string(REGEX REPLACE "[ \n]+" " " said "${out}${err}")
-    string(FIND "${said}" "${fixture}.gau breaks the rule ${rule} of gaugehost check, so it was deleted" found)
-    if(status EQUAL 0 OR found EQUAL -1 OR EXISTS ${SCRATCH}/${fixture}.gau OR EXISTS ${SCRATCH}/${fixture}.checked)
-        message("${fixture}: wanted the build refusing it by rule ${rule} and deleting it (exit ${status}), got: ${said}")
+    case_outcome(${fixture} "${status}" "${out}${err}"
+                 "${fixture}.gau breaks the rule ${rule} of gaugehost check, so it was deleted" YES)
+    if(EXISTS ${SCRATCH}/${fixture}.gau OR EXISTS ${SCRATCH}/${fixture}.checked)
+        message("${fixture}: left behind")
         math(EXPR failures "${failures} + 1")
     endif()
 endwhile()
-file(REMOVE_RECURSE ${SCRATCH})
-if(failures)
-    message(FATAL_ERROR "${failures} broken module(s) not refused by the build as they should be")
-endif()
-message("the build refuses every broken module, naming its rule")
+cases_done(${SCRATCH} "broken module(s) not refused by the build as they should be"
+           "the build refuses every broken module, naming its rule")

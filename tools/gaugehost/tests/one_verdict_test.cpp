@@ -55,6 +55,15 @@ public:
     std::string bytes;
 };
 
+// The speed tape's module with `change` made to it, as <scratch>\<name>.gau.
+std::string changedCopy(const std::string& name, const std::function<void(ModuleBytes&)>& change) {
+    ModuleBytes module(gauge_test::modulePath("velmira"));
+    change(module);
+    const std::string path = scratchFolder() + "\\" + name + ".gau";
+    module.write(path);
+    return path;
+}
+
 TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
     const struct {
         const char* name;
@@ -70,13 +79,8 @@ TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
         {"image_too_large", [](ModuleBytes& m) { m.nt().OptionalHeader.SizeOfImage = 0x40000000; }, "the host maps at most 64 MiB",
          "file"},
     };
-    const std::string folder = scratchFolder();
     for (const auto& c : cases) {
-        ModuleBytes module(gauge_test::modulePath("velmira"));
-        c.change(module);
-        const std::string path = folder + "\\" + c.name + ".gau";
-        module.write(path);
-
+        const std::string path = changedCopy(c.name, c.change);
         const ProgramRun render = runGaugehost({"render", path, "-o", path + ".png"});
         EXPECT_EQ(render.exitCode, 2) << c.name << ": " << render.err;
         const std::string lead = "gaugehost: " + path + ": ";
@@ -111,12 +115,8 @@ TEST(OneVerdict, WhatTheModuleWideTestsRefuseInTheHeadersCheckRefuses) {
          },
          "the module has an import directory; a module imports nothing and keeps no thread-local storage [file]"},
     };
-    const std::string folder = scratchFolder();
     for (const auto& c : cases) {
-        ModuleBytes module(gauge_test::modulePath("velmira"));
-        c.change(module);
-        const std::string path = folder + "\\" + c.name + ".gau";
-        module.write(path);
+        const std::string path = changedCopy(c.name, c.change);
         const ProgramRun check = runGaugehost({"check", path});
         EXPECT_EQ(check.exitCode, 1) << c.name;
         for (const std::string& line : {std::string(c.finding), std::string("the checksum is 0x")})
