@@ -8,6 +8,7 @@
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 #include "core/draw/bitmap.h"
 #include "core/host/element_tree.h"
 #include "core/host/host_services.h"
@@ -118,9 +119,9 @@ private:
         }
         // The export directory carries the file's name, as the folder holds it.
         std::string base = file.path().substr(file.path().find_last_of("\\/") + 1);
-        WIN32_FIND_DATAA found;
-        if (HANDLE search = FindFirstFileA(file.path().c_str(), &found); search != INVALID_HANDLE_VALUE) {
-            base = found.cFileName;
+        WIN32_FIND_DATAW found;
+        if (HANDLE search = FindFirstFileW(wideOf(file.path()).c_str(), &found); search != INVALID_HANDLE_VALUE) {
+            base = utf8Of(found.cFileName);
             FindClose(search);
         }
         if (file.exportName() != base)
