@@ -184,7 +184,8 @@ TEST_P(LifecycleTest, TheMouseTableHoldsAreasInsideTheBackgroundWithHandlersOfTh
 }
 
 // Every value callback lies in the module's code, answers a finite value for
-// a variable at 0, and asks the host for nothing but variable refreshes.
+// a variable at 0, and asks the host for nothing but refreshes of bindings
+// in writable memory.
 TEST_P(LifecycleTest, ValueCallbacksAnswerFiniteValuesAndOnlyRefreshVariables) {
     std::vector<std::pair<VariableBinding*, ValueCallback>> axes;
     std::vector<ElementHeader*> all = {&module->root().header};
@@ -209,7 +210,10 @@ TEST_P(LifecycleTest, ValueCallbacksAnswerFiniteValuesAndOnlyRefreshVariables) {
         services.clear();
         binding->value = 0.0;
         EXPECT_TRUE(std::isfinite(callback(binding)));
-        for (const ServiceCall& call : services.calls) EXPECT_EQ(call.slot, RefreshVariable) << call;
+        for (const ServiceCall& call : services.calls) {
+            EXPECT_EQ(call.slot, RefreshVariable) << call;
+            EXPECT_TRUE(writable(reinterpret_cast<const void*>(call.args.at(0)), sizeof(VariableBinding))) << call;
+        }
     }
 }
 

@@ -177,8 +177,14 @@ TEST_P(ModuleTest, RecordsLieInWritableMemory) {
         if (element->children) {
             EXPECT_TRUE(writable(element->children, sizeof(ElementHeader*)));
         }
+        // A failure list is a short run of entries ended by an all-zero one.
         if (element->failures) {
-            EXPECT_TRUE(writable(element->failures, sizeof(FailureEntry)));
+            bool ended = false;
+            for (FailureEntry* entry = element->failures; !ended && entry < element->failures + 16; ++entry) {
+                ASSERT_TRUE(writable(entry, sizeof(FailureEntry))) << "failure list of element " << element->resourceId;
+                ended = !(entry->key | entry->action | entry->reserved);
+            }
+            EXPECT_TRUE(ended) << "failure list of element " << element->resourceId;
         }
     }
 }
@@ -192,6 +198,9 @@ TEST_P(ModuleTest, TreeReachesEachElementOnceAndPointsBackToItsGauge) {
         EXPECT_EQ(element->instrumentFlags, 0u);
         EXPECT_EQ(element->reserved, 0u);
         EXPECT_EQ(element->imageFlags & 1u, 1u);
+        EXPECT_TRUE(element->kind == ElementKind::StaticImage || element->kind == ElementKind::Slider ||
+                    element->kind == ElementKind::MovingImage || element->kind == ElementKind::Sprite)
+            << "element " << element->resourceId << " of kind " << u32(element->kind);
     }
     const ElementHeader& root = module->root().header;
     EXPECT_EQ(root.kind, ElementKind::StaticImage);
