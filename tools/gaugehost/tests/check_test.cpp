@@ -58,9 +58,12 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
           "onInitialize, again popped 12 bytes; a stdcall routine of this form pops 0 [convention]",
           "onInitialize with the services word empty popped 12 bytes; a stdcall routine of this form pops 0 [convention]"}},
         {"clobbers_ebx",
-         {"onUpdate clobbered ebx [convention]", "onUpdate with the services word empty clobbered ebx [convention]"}},
+         {"onUpdate clobbered ebx [convention]",
+          "onUpdate after the host replaced its services address clobbered ebx [convention]",
+          "onUpdate with the services word empty clobbered ebx [convention]"}},
         {"leaves_x87_value",
          {"onUpdate left 1 value on the x87 stack [convention]",
+          "onUpdate after the host replaced its services address left 1 value on the x87 stack [convention]",
           "onUpdate with the services word empty left 1 value on the x87 stack [convention]"}},
         {"jumps_to_null", {"onUpdate crashed: access violation (0xC0000005) at 0x0, outside every loaded image [crash]"}},
         {"wrecks_stack", {"onUpdate ended the process without a report, exit status 0x"}},
@@ -97,6 +100,8 @@ TEST(Check, ReportsEachBrokenModuleAndGoesOn) {
         {"busy_module_init",
          {"onModuleInit or onModuleDeinit changes Linkage or the ImportTable; both do nothing [lifecycle]"}},
         {"answers_unbound", {"onUpdate answers 1 with the services word empty; the host expects 0 [lifecycle]"}},
+        {"keeps_services",
+         {"onUpdate after the host replaced its services address crashed: access violation (0xC0000005) at 0x0"}},
     };
     std::vector<std::string> arguments = {"check", "--timeout", "0.5"};
     for (const auto& c : cases) arguments.push_back(fixturePath(c.fixture));
@@ -194,6 +199,19 @@ TEST(Check, TheModuleWideRulesRefuseWhatCheckRefuses) {
              const panel::GaugeRoutines& r = routines(module, services);
              reinterpret_cast<panel::ImportTable*>(GetProcAddress(module, "ImportTable"))->panel.services = nullptr;
              EXPECT_NE(r.onUpdate(), 0);
+         }},
+        {"keeps_services",
+         [&](HMODULE module, RecordingServices& services) {
+             const panel::GaugeRoutines& r = routines(module, services);
+             r.onUpdate();
+             static int otherCalls;
+             otherCalls = 0;
+             panel::PanelServices other = services.table;
+             other.updateElements = [](panel::ElementHeader*) __attribute__((stdcall)) { return ++otherCalls; };
+             reinterpret_cast<panel::ImportTable*>(GetProcAddress(module, "ImportTable"))->panel.services = &other;
+             r.onUpdate();
+             EXPECT_EQ(otherCalls, 0);
+             EXPECT_EQ(services.calls.size(), 2u);
          }},
         {"busy_module_init",
          [](HMODULE module, RecordingServices&) {

@@ -610,9 +610,26 @@ private:
                 }
             if (!unregistered) find(RuleId::Lifecycle, "onKill leaves the mouse table registered");
         }
+        driveReplaced(entry, r.onUpdate);
         entry.services = nullptr;
         services_ = nullptr;
         driveUnbound(r);
+    }
+
+    // The host may write another services address at any time: the next call
+    // goes through it. The old table's updateElements is emptied meanwhile, so
+    // that a routine that kept the old address crashes, named by its step.
+    void driveReplaced(ImportEntry& entry, int(__stdcall* onUpdate)()) {
+        HostServices other;
+        other.mayWrite = services_->mayWrite;
+        auto& old = services_->table()->updateElements;
+        const auto kept = old;
+        old = nullptr;
+        entry.services = other.table();
+        guarded("onUpdate after the host replaced its services address", onUpdate);
+        old = kept;
+        if (other.calls.empty())
+            find(RuleId::Lifecycle, "onUpdate makes no call through the services address the host wrote last", nullptr, "onUpdate");
     }
 
     // While the services word is empty every routine answers 0 and calls
