@@ -3,8 +3,12 @@
 // arguments, what it answers, and the mouse and event steps where a gauge has them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "bitmap_resource.h"
 #include "gauge_module.h"
 #include "module_facts.h"
+#include "mouse_table.h"
 #include "recording_services.h"
 
 namespace gauge_test {
@@ -145,6 +149,71 @@ TEST_P(LifecycleTest, RoutinesCallOnlyTheirGaugesSlots) {
         EXPECT_TRUE(element || (mouse && GetParam().mouseAreas) ||
                     (call.slot == SendEvent && GetParam().initializeEvent))
             << call;
+    }
+}
+
+// The table onInstall hands over: a Parent entry, Child entries, an End
+// entry; each Child box, from the Parent's corner, inside the background and
+// with a handler in the module's code, which asks the host only for events,
+// panel requests and variable refreshes.
+TEST_P(LifecycleTest, TheMouseTableHoldsAreasInsideTheBackgroundWithHandlersOfTheirOwn) {
+    auto* table = reinterpret_cast<MouseRect*>(install(0, 0x2000));
+    if (!GetParam().mouseAreas) GTEST_SKIP() << "no mouse areas";
+    auto background = BitmapResource::find(module->handle(), 0x1000, GetParam().language);
+    ASSERT_TRUE(background);
+    const std::span<MouseRect> entries = mouseTableEntries(table);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.front().kind, MouseRectKind::Parent);
+    EXPECT_EQ(entries.back().kind, MouseRectKind::End);
+    const Box& parent = entries.front().box;
+    for (MouseRect& child : entries.subspan(1, entries.size() - 2)) {
+        SCOPED_TRACE("mouse area " + std::to_string(&child - entries.data()));
+        EXPECT_EQ(child.kind, MouseRectKind::Child);
+        const Box box = {parent.x + child.box.x, parent.y + child.box.y, child.box.width, child.box.height};
+        EXPECT_GT(box.width, 0);
+        EXPECT_GT(box.height, 0);
+        EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.width <= background->width() &&
+                    box.y + box.height <= background->height());
+        ASSERT_TRUE(inCode(module->handle(), reinterpret_cast<const void*>(child.handler)));
+        services.clear();
+        Point point{box.x, box.y};
+        child.handler(&point, child.flags);
+        for (const ServiceCall& call : services.calls)
+            EXPECT_TRUE(call.slot == SendEvent || call.slot == PanelRequest || call.slot == RefreshVariable) << call;
+    }
+}
+
+// Every value callback lies in the module's code, answers a finite value for
+// a variable at 0, and asks the host for nothing but refreshes of bindings
+// in writable memory.
+TEST_P(LifecycleTest, ValueCallbacksAnswerFiniteValuesAndOnlyRefreshVariables) {
+    std::vector<std::pair<VariableBinding*, ValueCallback>> axes;
+    std::vector<ElementHeader*> all = {&module->root().header};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (ElementHeader* child : GaugeModule::children(*all[i])) all.push_back(child);
+        auto add = [&](auto& axis) { axes.push_back({&axis.binding, axis.callback}); };
+        if (all[i]->kind == ElementKind::Slider) {
+            auto& slider = *reinterpret_cast<SliderElement*>(all[i]);
+            add(slider.x), add(slider.y);
+        } else if (all[i]->kind == ElementKind::MovingImage) {
+            auto& moving = *reinterpret_cast<MovingImageElement*>(all[i]);
+            add(moving.x), add(moving.y);
+        } else if (all[i]->kind == ElementKind::Sprite) {
+            auto& sprite = *reinterpret_cast<SpriteElement*>(all[i]);
+            add(sprite.x), add(sprite.y), add(sprite.third);
+        }
+    }
+    for (auto [binding, callback] : axes) {
+        if (!callback) continue;
+        SCOPED_TRACE("the callback of variable " + std::to_string(binding->token));
+        ASSERT_TRUE(inCode(module->handle(), reinterpret_cast<const void*>(callback)));
+        services.clear();
+        binding->value = 0.0;
+        EXPECT_TRUE(std::isfinite(callback(binding)));
+        for (const ServiceCall& call : services.calls) {
+            EXPECT_EQ(call.slot, RefreshVariable) << call;
+            EXPECT_TRUE(writable(reinterpret_cast<const void*>(call.args.at(0)), sizeof(VariableBinding))) << call;
+        }
     }
 }
 

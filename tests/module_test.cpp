@@ -11,6 +11,7 @@
 #include "bitmap_resource.h"
 #include "gauge_module.h"
 #include "module_facts.h"
+#include "module_rules.h"
 #include "version_info.h"
 
 namespace gauge_test {
@@ -115,8 +116,7 @@ TEST_P(ModuleTest, ExportedRecordsReadAsTheHostExpectsBeforeBinding) {
     EXPECT_NE(linkage.onModuleInit, nullptr);
     EXPECT_NE(linkage.onModuleDeinit, nullptr);
     EXPECT_EQ(linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2], 0u);
-    EXPECT_NE(linkage.gauges[0], nullptr);
-    EXPECT_EQ(linkage.gauges[1], nullptr);
+    EXPECT_TRUE(listsOneGauge(linkage));
 }
 
 TEST_P(ModuleTest, BindingChangesOnlyTheServicesWord) {
@@ -141,19 +141,15 @@ TEST_P(ModuleTest, GaugeHeaderCarriesTheGaugesValues) {
     ASSERT_NE(header.elementList, nullptr);
     ASSERT_NE(*header.elementList, nullptr);
     const GaugeRoutines& routines = header.routines;
+    const Linkage& linkage = module->linkage();
     for (const void* routine : {(void*)routines.onQuery, (void*)routines.onInstall, (void*)routines.onInitialize,
                                 (void*)routines.onUpdate, (void*)routines.onGenerate, (void*)routines.onDraw,
-                                (void*)routines.onKill})
-        EXPECT_NE(routine, nullptr);
+                                (void*)routines.onKill, (void*)linkage.onModuleInit, (void*)linkage.onModuleDeinit})
+        EXPECT_TRUE(inCode(module->handle(), routine)) << routine;
 }
 
 TEST_P(ModuleTest, DllMainAnswersSuccessForEveryReason) {
-    using Entry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
-    auto entry = reinterpret_cast<Entry>(
-        const_cast<BYTE*>(at<BYTE>(ntHeaders().OptionalHeader.AddressOfEntryPoint)));
-    for (DWORD reason : {DWORD(DLL_PROCESS_DETACH), DWORD(DLL_PROCESS_ATTACH), DWORD(DLL_THREAD_ATTACH),
-                         DWORD(DLL_THREAD_DETACH), DWORD(7), DWORD(0xFFFFFFFF)})
-        EXPECT_EQ(entry(module->handle(), reason, nullptr), TRUE) << "reason " << reason;
+    EXPECT_EQ(reasonsRefused(module->handle()), std::vector<DWORD>{});
 }
 
 TEST_P(ModuleTest, ModuleRoutinesDoNothingHoweverOftenCalled) {
@@ -181,8 +177,14 @@ TEST_P(ModuleTest, RecordsLieInWritableMemory) {
         if (element->children) {
             EXPECT_TRUE(writable(element->children, sizeof(ElementHeader*)));
         }
+        // A failure list is a short run of entries ended by an all-zero one.
         if (element->failures) {
-            EXPECT_TRUE(writable(element->failures, sizeof(FailureEntry)));
+            bool ended = false;
+            for (FailureEntry* entry = element->failures; !ended && entry < element->failures + 16; ++entry) {
+                ASSERT_TRUE(writable(entry, sizeof(FailureEntry))) << "failure list of element " << element->resourceId;
+                ended = !(entry->key | entry->action | entry->reserved);
+            }
+            EXPECT_TRUE(ended) << "failure list of element " << element->resourceId;
         }
     }
 }
@@ -196,6 +198,9 @@ TEST_P(ModuleTest, TreeReachesEachElementOnceAndPointsBackToItsGauge) {
         EXPECT_EQ(element->instrumentFlags, 0u);
         EXPECT_EQ(element->reserved, 0u);
         EXPECT_EQ(element->imageFlags & 1u, 1u);
+        EXPECT_TRUE(element->kind == ElementKind::StaticImage || element->kind == ElementKind::Slider ||
+                    element->kind == ElementKind::MovingImage || element->kind == ElementKind::Sprite)
+            << "element " << element->resourceId << " of kind " << u32(element->kind);
     }
     const ElementHeader& root = module->root().header;
     EXPECT_EQ(root.kind, ElementKind::StaticImage);
@@ -205,27 +210,31 @@ TEST_P(ModuleTest, TreeReachesEachElementOnceAndPointsBackToItsGauge) {
     for (u32 slot : module->root().hostSlots) EXPECT_EQ(slot, 0u);
 }
 
+// Every bitmap as the conventions want it, a window bitmap at id + 3 for the
+// moving kinds alone, no larger than the image it shows, and each element's
+// area (its window, or its whole image) inside the background.
 TEST_P(ModuleTest, EveryBitmapFollowsTheResourceConventions) {
+    auto background = BitmapResource::find(module->handle(), 0x1000, GetParam().language);
+    ASSERT_TRUE(background);
     for (ElementHeader* element : elements()) {
         SCOPED_TRACE("element " + std::to_string(element->resourceId));
         auto bitmap = BitmapResource::find(module->handle(), element->resourceId, GetParam().language);
         ASSERT_TRUE(bitmap);
-        const BITMAPINFOHEADER& info = bitmap->info();
-        EXPECT_EQ(info.biSize, 40u);
-        EXPECT_GT(info.biWidth, 0);
-        EXPECT_GT(info.biHeight, 0);
-        EXPECT_EQ(info.biPlanes, 1);
-        EXPECT_EQ(info.biBitCount, 8);
-        EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
-        EXPECT_EQ(info.biSizeImage, static_cast<DWORD>((info.biWidth + 3) / 4 * 4 * info.biHeight));
-        EXPECT_TRUE(info.biClrUsed == 256 || info.biClrUsed == 0);
-        EXPECT_TRUE(info.biClrImportant == 256 || info.biClrImportant == 0);
-        EXPECT_EQ(bitmap->bytes().size(), 40 + 256 * 4 + info.biSizeImage);
-        for (int i = 0; i < 256; ++i) EXPECT_EQ(bitmap->palette()[i].rgbReserved, 0);
+        EXPECT_EQ(bitmapBreaches(*bitmap), std::vector<std::string>{});
 
         const bool moving = element->kind == ElementKind::MovingImage || element->kind == ElementKind::Sprite;
         auto window = BitmapResource::find(module->handle(), element->resourceId + 3, GetParam().language);
-        EXPECT_EQ(window.has_value(), moving) << "window bitmap at id + 3";
+        ASSERT_EQ(window.has_value(), moving) << "window bitmap at id + 3";
+        if (window) {
+            EXPECT_EQ(bitmapBreaches(*window), std::vector<std::string>{}) << "window bitmap at id + 3";
+            EXPECT_LE(window->width(), bitmap->width());
+            EXPECT_LE(window->height(), bitmap->height());
+        }
+        const BitmapResource& area = window ? *window : *bitmap;
+        EXPECT_GE(element->position.x, 0);
+        EXPECT_GE(element->position.y, 0);
+        EXPECT_LE(element->position.x + area.width(), background->width());
+        EXPECT_LE(element->position.y + area.height(), background->height());
     }
 }
 

@@ -22,6 +22,15 @@ bool writable(const void* address, std::size_t size) {
     return (info.Protect & writableProtections) && end <= static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize;
 }
 
+bool inCode(HMODULE module, const void* address) {
+    HMODULE owner = nullptr;
+    MEMORY_BASIC_INFORMATION info{};
+    const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(address), &owner) &&
+           owner == module && VirtualQuery(address, &info, sizeof info) && (info.Protect & executable);
+}
+
 GaugeModule::GaugeModule(const std::string& module) : handle_(LoadLibraryA(modulePath(module).c_str())) {
     if (!handle_) throw std::runtime_error("cannot load " + modulePath(module));
 }

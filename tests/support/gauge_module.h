@@ -18,6 +18,9 @@ std::string modulePath(const std::string& module);
 // Whether `size` bytes from `address` lie in one writable region: the host
 // writes into a module's records, so none may sit in read-only memory.
 bool writable(const void* address, std::size_t size);
+// Whether `address` lies in executable memory of `module`: every routine,
+// callback and handler a module hands the host is its own code.
+bool inCode(HMODULE module, const void* address);
 
 class GaugeModule {
 public:

@@ -92,9 +92,14 @@ TEST(Layout, ModulesNamedOutsideAsciiAreFoundDrawnAndChecked) {
     const ProgramRun run = runGaugehost({"render", "--layout", layout, "-o", png});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(readFile(png).empty());
-    // check drives the module in a child of its own, started by the same name.
+    // check drives the module in a child of its own, started by the same name,
+    // and finds nothing but the name its export directory gives the copy.
     const ProgramRun check = runGaugehost({"check", folder + "\\" + module});
-    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_NE(check.out.find(": the export directory names the module \"velmira.gau\", not \"\\xC3\\xBCn\\xC3\\xAF\\xE2\\x82\\xAC.gau\" "
+                             "as its file does [export-name]\nchecked 1 module: 0 clean, 1 with findings (1 finding)\n"),
+              std::string::npos)
+        << check.out;
     try {
         gaugehost::readLayout("Z:\\dev\\zero");
         ADD_FAILURE() << "/dev/zero was read";

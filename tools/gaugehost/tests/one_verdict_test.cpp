@@ -1,4 +1,5 @@
-// One verdict: a module that render refuses, check reports in the same words.
+// One verdict: a module that render refuses, check reports in the same words;
+// one that the module-wide tests refuse for its headers, check refuses too.
 // Each case is the speed tape's module with one field of its file changed.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -54,6 +55,15 @@ public:
     std::string bytes;
 };
 
+// The speed tape's module with `change` made to it, as <scratch>\<name>.gau.
+std::string changedCopy(const std::string& name, const std::function<void(ModuleBytes&)>& change) {
+    ModuleBytes module(gauge_test::modulePath("velmira"));
+    change(module);
+    const std::string path = scratchFolder() + "\\" + name + ".gau";
+    module.write(path);
+    return path;
+}
+
 TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
     const struct {
         const char* name;
@@ -69,13 +79,8 @@ TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
         {"image_too_large", [](ModuleBytes& m) { m.nt().OptionalHeader.SizeOfImage = 0x40000000; }, "the host maps at most 64 MiB",
          "file"},
     };
-    const std::string folder = scratchFolder();
     for (const auto& c : cases) {
-        ModuleBytes module(gauge_test::modulePath("velmira"));
-        c.change(module);
-        const std::string path = folder + "\\" + c.name + ".gau";
-        module.write(path);
-
+        const std::string path = changedCopy(c.name, c.change);
         const ProgramRun render = runGaugehost({"render", path, "-o", path + ".png"});
         EXPECT_EQ(render.exitCode, 2) << c.name << ": " << render.err;
         const std::string lead = "gaugehost: " + path + ": ";
@@ -86,6 +91,36 @@ TEST(OneVerdict, WhatRenderRefusesCheckReportsInTheSameWords) {
         const ProgramRun check = runGaugehost({"check", path});
         EXPECT_EQ(check.exitCode, 1) << c.name;
         EXPECT_NE(check.out.find(path + ": " + reason + " [" + c.rule + "]"), std::string::npos) << c.name << ": " << reason << "\nin:\n" << check.out;
+    }
+}
+
+// What the module-wide tests read in the headers (ImportsNothing,
+// CarriesNoLinkTimeStampAndNoBuildFolder), check reads too: each copy
+// breaks one of them, and its checksum then differs from its bytes'.
+TEST(OneVerdict, WhatTheModuleWideTestsRefuseInTheHeadersCheckRefuses) {
+    const struct {
+        const char* name;
+        std::function<void(ModuleBytes&)> change;
+        const char* finding;
+    } cases[] = {
+        {"stamped", [](ModuleBytes& m) { m.nt().FileHeader.TimeDateStamp = 0x5F000000; },
+         "the file header carries the time stamp 0x5F000000; a module carries none [stamps]"},
+        {"debug_directory", [](ModuleBytes& m) { m.nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG].Size = 28; },
+         "the module has a debug directory; a module carries none [stamps]"},
+        // An import directory whose first descriptor is the zero one that ends it: the loader imports nothing.
+        {"import_directory",
+         [](ModuleBytes& m) {
+             const IMAGE_SECTION_HEADER& data = m.section(".data");
+             m.nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {(data.VirtualAddress + data.Misc.VirtualSize + 3) & ~3u, 20};
+         },
+         "the module has an import directory; a module imports nothing and keeps no thread-local storage [file]"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = changedCopy(c.name, c.change);
+        const ProgramRun check = runGaugehost({"check", path});
+        EXPECT_EQ(check.exitCode, 1) << c.name;
+        for (const std::string& line : {std::string(c.finding), std::string("the checksum is 0x")})
+            EXPECT_NE(check.out.find(path + ": " + line), std::string::npos) << c.name << ": " << line << "\nin:\n" << check.out;
     }
 }
 

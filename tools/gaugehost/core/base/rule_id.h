@@ -7,7 +7,7 @@ namespace gaugehost {
 
 enum class RuleId {
     File, Load, Exports, ExportName, Imports, ImportService, Linkage, Header, Routines, Memory, Tree, Fields, Bitmap,
-    Version, Mouse, MouseOverlap, Lifecycle, Callbacks, Convention, Crash, Hang, Defect,
+    Version, Stamps, Mouse, MouseOverlap, Lifecycle, Callbacks, Convention, Crash, Hang, Defect,
 };
 
 }  // namespace gaugehost

@@ -9,22 +9,28 @@ using enum RuleId;
 
 // In the enum's order, so that a rule's entry is found by its id.
 constexpr Rule rules[] = {
-    {File, "file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read"},
-    {Load, "load", Fault, "the Windows loader maps the module and its DllMain succeeds"},
+    {File, "file", Fault, "the file is a 32-bit DLL whose headers, sections, exports and resources can be read, and "
+                          "that imports nothing and has no thread-local storage"},
+    {Load, "load", Fault, "the Windows loader maps the module, and its DllMain answers TRUE for every reason, at load and after"},
     {Exports, "exports", Fault, "ImportTable and Linkage are exported by name, as ordinals 1 and 2, within the module"},
-    {ExportName, "export-name", Note, "the export directory names the module as its file does"},
+    {ExportName, "export-name", Fault, "the export directory names the module as its file does, letter for letter"},
     {Imports, "imports", Fault, "ImportTable asks for the panel services (0x0F) and ends in a zero pair within its section, "
                                 "in writable memory, every services word zero at load"},
-    {ImportService, "import-service", Note, "every ImportTable entry before the zero pair asks for the panel services, once"},
-    {Linkage, "linkage", Fault, "Linkage has moduleId 0x13 and lists gauge headers up to a zero word"},
+    {ImportService, "import-service", Fault, "every ImportTable entry before the zero pair asks for the panel services, once"},
+    {Linkage, "linkage", Fault, "Linkage has moduleId 0x13 and lists one gauge header, then a zero word"},
     {Header, "header", Fault, "each gauge header has version 610 and a name that is a string of the module"},
     {Routines, "routines", Fault, "every routine, value callback and handler lies in the module's code"},
     {Memory, "memory", Fault, "every record the host writes lies in writable memory"},
     {Tree, "tree", Fault, "the element tree is walkable within the module, each element reached once"},
     {Fields, "fields", Fault, "the fields the host fills or reads as flags hold what it expects at load: the root is bitmap "
                               "0x1000 at (0, 0), every element's imageFlags has bit 0 set, the zero fields are zero"},
-    {Bitmap, "bitmap", Fault, "each element's bitmaps exist, 8 bpp, 256 colours, uncompressed, inside the background"},
-    {Version, "version", Fault, "the version block lies under resource id 1 and can be read"},
+    {Bitmap, "bitmap", Fault, "each element's bitmaps exist, as the conventions want them (8 bpp, 256 colours, uncompressed, "
+                              "image size stride x height, nothing after the rows, palette entries ending in 0), inside the "
+                              "background, every resource under one language"},
+    {Version, "version", Fault, "a version block lies under resource id 1, can be read, and holds what every module's does: "
+                                "its fixed part, the 040904b0 strings, file version equal to product version"},
+    {Stamps, "stamps", Fault, "the file is the same from build to build: no link time stamp in its headers, export or "
+                              "resource directories, no debug directory, and the checksum of its own bytes"},
     {Mouse, "mouse", Fault, "the mouse table is Parent, Child entries, End, each box inside the background"},
     {MouseOverlap, "mouse-overlap", Note, "no two Child boxes overlap (the first one hit wins)"},
     {Lifecycle, "lifecycle", Fault, "each routine, callback and handler calls the services the host expects, in order"},

@@ -1,5 +1,6 @@
 #include "core/check/validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "core/base/host_error.h"
 #include "core/base/user_text.h"
+#include "core/base/whole_file.h"
 #include "core/draw/bitmap.h"
 #include "core/host/element_tree.h"
 #include "core/host/host_services.h"
@@ -43,7 +45,10 @@ public:
 
     void run() {
         checkExports();
+        checkDirectories();
+        checkEntryPoint();
         checkVersionBlock();
+        checkLanguages();
         std::string problem;
         ImportEntry* entry = servicesEntry(module_, &problem);
         if (!entry) find(RuleId::Imports, problem, module_.importTable(), "ImportTable");
@@ -57,11 +62,15 @@ public:
 
         GaugeList gauges = listGauges(module_);
         for (const std::string& p : gauges.problems) find(RuleId::Linkage, p);
+        if (gauges.gauges.size() > 1)
+            find(RuleId::Linkage, "Linkage lists " + std::to_string(gauges.gauges.size()) +
+                                      " gauge headers; a module carries one gauge", &linkage, "Linkage");
         expectWritable(&linkage, offsetof(Linkage, gauges) + (gauges.gauges.size() + 1) * sizeof(GaugeHeader*),
                        "Linkage");
         if (linkage.reserved[0] | linkage.reserved[1] | linkage.reserved[2])
             find(RuleId::Fields, "Linkage's reserved words are not zero", &linkage, "Linkage");
 
+        checkModuleRoutines(linkage);
         const bool canBind = entry && LoadedModule::writable(&entry->services, sizeof entry->services);
         for (GaugeHeader* gauge : gauges.gauges) checkGauge(*gauge, canBind ? entry : nullptr, gauges.gauges.size() > 1);
     }
@@ -108,15 +117,97 @@ private:
                                     "; the host expects ordinal " + std::to_string(expected),
                      nullptr, entry.name);
         }
-        // The host finds a module by its file's name; the directory's own name is for readers.
+        // The export directory carries the file's name, as the folder holds it.
         std::string base = file.path().substr(file.path().find_last_of("\\/") + 1);
-        auto lower = [](std::string text) {
-            for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        if (lower(file.exportName()) != lower(base))
+        WIN32_FIND_DATAW found;
+        if (HANDLE search = FindFirstFileW(wideOf(file.path()).c_str(), &found); search != INVALID_HANDLE_VALUE) {
+            base = utf8Of(found.cFileName);
+            FindClose(search);
+        }
+        if (file.exportName() != base)
             find(RuleId::ExportName, "the export directory names the module \"" + printable(file.exportName()) +
                                     "\", not \"" + printable(base) + "\" as its file does");
+    }
+
+    const IMAGE_NT_HEADERS32& ntHeaders() const {
+        auto* base = reinterpret_cast<const BYTE*>(module_.handle());
+        return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    }
+    template <class T>
+    const T* mapped(DWORD rva) const {
+        auto* at = reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(module_.handle()) + rva);
+        return module_.inImage(at, sizeof(T)) ? at : nullptr;
+    }
+
+    // What the directories say of the file: it imports nothing, and it is the
+    // same from build to build (no stamps, no debug directory, its own checksum).
+    void checkDirectories() {
+        const IMAGE_NT_HEADERS32& nt = ntHeaders();
+        const auto& directories = nt.OptionalHeader.DataDirectory;
+        for (auto [index, what] : {std::pair{IMAGE_DIRECTORY_ENTRY_IMPORT, "an import directory"},
+                                   std::pair{IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT, "a delay-import directory"},
+                                   std::pair{IMAGE_DIRECTORY_ENTRY_TLS, "thread-local storage"}})
+            if (directories[index].VirtualAddress || directories[index].Size)
+                find(RuleId::File, "the module has " + std::string(what) + "; a module imports nothing and keeps no thread-local storage",
+                     nullptr, "file header");
+        auto stamped = [&](DWORD stamp, const std::string& where) {
+            if (stamp) find(RuleId::Stamps, where + " carries the time stamp " + hex(stamp) + "; a module carries none", nullptr, where);
+        };
+        stamped(nt.FileHeader.TimeDateStamp, "the file header");
+        if (auto* exports = mapped<IMAGE_EXPORT_DIRECTORY>(directories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress))
+            stamped(exports->TimeDateStamp, "the export directory");
+        if (const DWORD resources = directories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress) {
+            std::vector<DWORD> pending = {0};   // the directories below the resource root, as offsets
+            for (std::size_t i = 0; i < pending.size() && i < 4096; ++i) {
+                auto* directory = mapped<IMAGE_RESOURCE_DIRECTORY>(resources + pending[i]);
+                if (!directory) continue;
+                if (directory->TimeDateStamp) {
+                    stamped(directory->TimeDateStamp, "a resource directory");
+                    break;
+                }
+                auto* entries = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
+                const int count = directory->NumberOfNamedEntries + directory->NumberOfIdEntries;
+                if (!module_.inImage(entries, count * sizeof *entries)) continue;
+                for (int e = 0; e < count; ++e)
+                    if (entries[e].DataIsDirectory) pending.push_back(entries[e].OffsetToDirectory);
+            }
+        }
+        if (directories[IMAGE_DIRECTORY_ENTRY_DEBUG].Size)
+            find(RuleId::Stamps, "the module has a debug directory; a module carries none", nullptr, "file header");
+        const Bytes& bytes = module_.file().bytes();
+        const std::size_t checksumAt = reinterpret_cast<const BYTE*>(&nt.OptionalHeader.CheckSum) -
+                                       reinterpret_cast<const BYTE*>(module_.handle());
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            if (i >= checksumAt && i < checksumAt + 4) continue;
+            sum += bytes.data()[i] | (i + 1 < bytes.size() ? bytes.data()[i + 1] << 8 : 0);
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        }
+        const DWORD checksum = DWORD((sum & 0xFFFF) + bytes.size());
+        if (nt.OptionalHeader.CheckSum != checksum)
+            find(RuleId::Stamps, "the checksum is " + hex(nt.OptionalHeader.CheckSum) + ", not " + hex(checksum) + ", that of the file's bytes",
+                 nullptr, "file header");
+    }
+
+    // DllMain as Windows may call it: success for every reason, the ones
+    // Windows sends and any other.
+    void checkEntryPoint() {
+        auto* base = reinterpret_cast<const BYTE*>(module_.handle());
+        const DWORD rva = ntHeaders().OptionalHeader.AddressOfEntryPoint;
+        using Entry = int(__stdcall*)(void*, u32, void*);
+        auto entry = reinterpret_cast<Entry>(const_cast<BYTE*>(base) + rva);
+        if (!rva || !module_.executable(reinterpret_cast<const void*>(entry))) {
+            find(RuleId::Load, "the module has no DllMain in its code (entry point " + hex(rva) + ")", nullptr, "DllMain");
+            return;
+        }
+        const std::pair<u32, const char*> reasons[] = {{0, "process detach"}, {1, "process attach"}, {2, "thread attach"},
+                                                       {3, "thread detach"}, {7, "an unknown reason"}, {0xFFFFFFFF, "an unknown reason"}};
+        for (auto [reason, meaning] : reasons) {
+            const std::string called = "DllMain for reason " + std::to_string(reason) + " (" + meaning + ")";
+            if (int answer = guarded(called, entry, (void*)module_.handle(), reason, (void*)nullptr); answer != 1)
+                find(RuleId::Load, called + " answers " + std::to_string(answer) + "; a module answers TRUE (1) for every reason",
+                     reinterpret_cast<const void*>(entry), "DllMain");
+        }
     }
 
     // Every entry before the zero pair, as the host reads them: each asks for
@@ -172,9 +263,96 @@ private:
                 else if (!found)
                     found = &entry;
             }
-        if (!found) return;
-        for (const std::string& problem : readVersionBlock(file.resourceBytes(*found)).problems)
-            find(RuleId::Version, problem, nullptr, "version block");
+        if (!found) {
+            find(RuleId::Version, "the module has no version block under resource id 1", nullptr, "version block");
+            return;
+        }
+        const VersionBlock block = readVersionBlock(file.resourceBytes(*found));
+        for (const std::string& problem : block.problems) find(RuleId::Version, problem, nullptr, "version block");
+        if (block.problems.empty())
+            for (const std::string& problem : versionProblems(block)) find(RuleId::Version, problem, nullptr, "version block");
+    }
+
+    // Where the version block departs from the one every module carries.
+    static std::vector<std::string> versionProblems(const VersionBlock& block) {
+        std::vector<std::string> problems;
+        const VersionBlock::FixedInfo& f = block.fixed;
+        auto expect = [&](std::uint32_t value, std::uint32_t wanted, const char* field) {
+            if (value != wanted) problems.push_back("the version block's " + std::string(field) + " is " + hex(value) + ", not " + hex(wanted));
+        };
+        if (block.hasFixedInfo) {
+            if (f.fileVersionHigh != f.productVersionHigh || f.fileVersionLow != f.productVersionLow)
+                problems.push_back("the version block's file version is not its product version");
+            expect(f.fileVersionLow & 0xFFFF, 0, "fourth version number");
+            expect(f.flagsMask, 0x3F, "flags mask");
+            expect(f.flags, 0, "flags");
+            expect(f.os, 0x10004, "operating system");
+            expect(f.type, 1, "file type");
+            expect(f.subtype, 0, "file subtype");
+            expect(f.dateHigh | f.dateLow, 0, "date");
+        }
+        if (block.translations != std::vector<std::uint32_t>{0x04B00409})
+            problems.push_back("the version block's translations are not the one pair 0x0409, 1200");
+        const VersionBlock::StringTable* table = nullptr;
+        for (const VersionBlock::StringTable& t : block.tables)
+            if (t.key == "040904b0") table = &t;
+        if (block.tables.size() != 1 || !table) {
+            problems.push_back("the version block holds " + std::to_string(block.tables.size()) +
+                               " string tables; a module holds one, \"040904b0\"");
+            return problems;
+        }
+        auto value = [&](const std::string& name) -> std::optional<std::string> {
+            for (const auto& [key, text] : table->strings)
+                if (key == name) return text;
+            return std::nullopt;
+        };
+        const std::string version = std::to_string(f.fileVersionHigh >> 16) + "." + std::to_string(f.fileVersionHigh & 0xFFFF) +
+                                    "." + std::to_string(f.fileVersionLow >> 16);
+        const std::pair<const char*, std::optional<std::string>> strings[] = {
+            {"FileDescription", "Flight Simulator 98 Gauge"}, {"FileVersion", version}, {"ProductVersion", version},
+            {"ProductName", std::nullopt}, {"CompanyName", std::nullopt}, {"LegalCopyright", std::nullopt}};
+        for (const auto& [name, wanted] : strings) {
+            const std::optional<std::string> text = value(name);
+            if (!text || text->empty())
+                problems.push_back("the version block has no " + std::string(name));
+            else if (wanted && *text != *wanted)
+                problems.push_back("the version block's " + std::string(name) + " is \"" + *text + "\", not \"" + *wanted + "\"");
+        }
+        return problems;
+    }
+
+    // A module files its bitmaps and its version block under one language.
+    void checkLanguages() {
+        std::vector<std::uint16_t> languages;
+        for (const ResourceEntry& entry : module_.file().resources())
+            if (std::find(languages.begin(), languages.end(), entry.language) == languages.end()) languages.push_back(entry.language);
+        if (languages.size() > 1) {
+            std::string listed;
+            for (std::size_t i = 0; i < languages.size(); ++i)
+                listed += (i ? (i + 1 == languages.size() ? " and " : ", ") : "") + std::to_string(languages[i]);
+            find(RuleId::Bitmap, "the module files its resources under languages " + listed +
+                                     "; a module files them under one", nullptr, "resources");
+        }
+    }
+
+    // onModuleInit and onModuleDeinit do nothing, however often called: neither
+    // Linkage nor the ImportTable's first entry changes.
+    void checkModuleRoutines(const Linkage& linkage) {
+        if (!module_.executable(reinterpret_cast<const void*>(linkage.onModuleInit)) ||
+            !module_.executable(reinterpret_cast<const void*>(linkage.onModuleDeinit)))
+            return;
+        ImportTable* imports = module_.importTable();
+        Linkage before;
+        ImportEntry importsBefore;
+        std::memcpy(&before, &linkage, sizeof before);
+        std::memcpy(&importsBefore, imports, sizeof importsBefore);
+        for (int round = 0; round < 2; ++round) {
+            guarded("onModuleDeinit", linkage.onModuleDeinit);
+            guarded("onModuleInit", linkage.onModuleInit);
+        }
+        if (std::memcmp(&before, &linkage, sizeof before) || std::memcmp(&importsBefore, imports, sizeof importsBefore))
+            find(RuleId::Lifecycle, "onModuleInit or onModuleDeinit changes Linkage or the ImportTable; both do nothing",
+                 &linkage, "Linkage");
     }
 
     void checkGauge(GaugeHeader& gauge, ImportEntry* entry, bool named) {
@@ -238,7 +416,7 @@ private:
                 find(RuleId::Bitmap, name + ": no bitmap resource " + resourceIdText(header.resourceId));
                 continue;
             }
-            if (std::string problem = bitmapProblem(*bitmap); !problem.empty()) {
+            if (std::string problem = conventionProblem(*bitmap); !problem.empty()) {
                 find(RuleId::Bitmap, "bitmap " + resourceIdText(header.resourceId) + " " + problem);
                 continue;
             }
@@ -257,7 +435,7 @@ private:
             } else if (!window) {
                 find(RuleId::Bitmap, name + " has no window bitmap at id + 3 (" + windowId + ")");
                 continue;
-            } else if (std::string problem = bitmapProblem(*window); !problem.empty()) {
+            } else if (std::string problem = conventionProblem(*window); !problem.empty()) {
                 find(RuleId::Bitmap, "window bitmap " + windowId + " " + problem);
                 continue;
             } else {
@@ -276,6 +454,27 @@ private:
         }
         backgroundWidth_ = width;
         backgroundHeight_ = height;
+    }
+
+    // Why a bitmap breaks the resource conventions: what the host cannot draw,
+    // then an image size other than stride x height, important colours other
+    // than 256 or 0, bytes beyond the rows, or a palette entry whose fourth byte is not 0.
+    static std::string conventionProblem(const BitmapResource& bitmap) {
+        if (std::string problem = bitmapProblem(bitmap); !problem.empty()) return problem;
+        const BITMAPINFOHEADER& info = bitmap.info();
+        const std::uint64_t pixels = (std::uint64_t(info.biWidth) + 3) / 4 * 4 * std::uint64_t(info.biHeight);
+        if (info.biSizeImage != pixels)
+            return "gives image size " + std::to_string(info.biSizeImage) + "; the conventions want row stride x height, " +
+                   std::to_string(pixels);
+        if (info.biClrImportant != 0 && info.biClrImportant != 256)
+            return "gives " + std::to_string(info.biClrImportant) + " important colours, not 256 or 0";
+        if (bitmap.size != 40 + 256 * 4 + pixels)
+            return "holds " + std::to_string(bitmap.size - (40 + 256 * 4 + pixels)) + " bytes after its rows";
+        auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap.bytes + 40);
+        for (int i = 0; i < 256; ++i)
+            if (palette[i].rgbReserved)
+                return "has palette entry " + std::to_string(i) + " with fourth byte " + std::to_string(palette[i].rgbReserved) + ", not 0";
+        return {};
     }
 
     // What the host reads as flags, or fills itself, as it expects it at load.
@@ -323,11 +522,28 @@ private:
                     find(RuleId::Lifecycle, routine + " calls unregisterMouseRects; the host expects it only in onKill");
                 else if (afterForward)
                     find(RuleId::Lifecycle, "onKill calls unregisterMouseRects after killElements; the host expects it before");
+            } else if (call.slot == SendEvent) {
+                if (routine != "onInitialize" || !afterForward)
+                    find(RuleId::Lifecycle, routine + " calls sendEvent; the host expects events of a routine only in "
+                                                      "onInitialize, after initializeElements");
+            } else {
+                find(RuleId::Lifecycle, routine + " calls " + slotName(call.slot) + ", which no routine calls");
             }
         }
         if (forwards != 1)
             find(RuleId::Lifecycle, routine + " calls " + slotName(forward) + " " + std::to_string(forwards) +
                                   " times; the host expects it once");
+    }
+
+    // A routine hands back what the last service it called answered.
+    void expectAnswer(const std::string& routine, std::size_t from, int answered) {
+        const auto& calls = services_->calls;
+        if (calls.size() <= from) return;   // expectCalls reports a routine that calls nothing
+        const int last = services_->answers.at(calls.back().slot);
+        if (answered != last)
+            find(RuleId::Lifecycle, routine + " answers " + std::to_string(answered) + ", not what its last call, " +
+                                        slotName(calls.back().slot) + ", answered (" + std::to_string(last) + ")",
+                 nullptr, routine);
     }
 
     static std::string argsText(const std::vector<u32>& args) {
@@ -345,29 +561,35 @@ private:
         const u32 root = word(tree_.elements.front().header), header = word(&gauge);
         constexpr u32 installArg = 0x1A57A11, pass = 3;
 
+        // Each slot answers a number of its own, so that an answer names the call it came from.
+        for (int slot = QueryElements; slot <= RefreshVariable; ++slot) services.answers[slot] = 0x1000 + slot;
+
         std::size_t mark = services.calls.size();
-        const int answered = guarded("onQuery", r.onQuery);
+        expectAnswer("onQuery", mark, guarded("onQuery", r.onQuery));
         expectCalls("onQuery", mark, QueryElements, {root});
-        if (answered != services.queryAnswer)
-            find(RuleId::Lifecycle, "onQuery answers " + std::to_string(answered) + ", not what queryElements answered (" +
-                                  std::to_string(services.queryAnswer) + ")");
 
         mark = services.calls.size();
-        guarded("onInstall", r.onInstall, installArg);
+        expectAnswer("onInstall", mark, guarded("onInstall", r.onInstall, installArg));
         expectCalls("onInstall", mark, InstallElements, {root, installArg});
         checkMouseSteps(mark, header);
 
-        for (auto [name, routine, slot] : {std::tuple{"onInitialize", r.onInitialize, InitializeElements},
-                                           std::tuple{"onUpdate", r.onUpdate, UpdateElements}}) {
-            mark = services.calls.size();
-            guarded(name, routine);
-            expectCalls(name, mark, slot, {root});
-        }
         mark = services.calls.size();
-        guarded("onGenerate", r.onGenerate, pass);
+        expectAnswer("onInitialize", mark, guarded("onInitialize", r.onInitialize));
+        expectCalls("onInitialize", mark, InitializeElements, {root});
+        const std::size_t again = services.calls.size();
+        guarded("onInitialize, again", r.onInitialize);
+        if (!std::equal(services.calls.begin() + mark, services.calls.begin() + again, services.calls.begin() + again,
+                        services.calls.end(), [](const ServiceCall& a, const ServiceCall& b) { return a.slot == b.slot && a.args == b.args; }))
+            find(RuleId::Lifecycle, "onInitialize makes other calls the second time; the host expects the same calls every time");
+
+        mark = services.calls.size();
+        expectAnswer("onUpdate", mark, guarded("onUpdate", r.onUpdate));
+        expectCalls("onUpdate", mark, UpdateElements, {root});
+        mark = services.calls.size();
+        expectAnswer("onGenerate", mark, guarded("onGenerate", r.onGenerate, pass));
         expectCalls("onGenerate", mark, GenerateElements, {root, pass});
         mark = services.calls.size();
-        guarded("onDraw", r.onDraw);
+        expectAnswer("onDraw", mark, guarded("onDraw", r.onDraw));
         expectCalls("onDraw", mark, DrawElements, {root});
 
         driveCallbacks();
@@ -375,7 +597,7 @@ private:
 
         mark = services.calls.size();
         MouseRect* registered = services.registeredTable;
-        guarded("onKill", r.onKill);
+        expectAnswer("onKill", mark, guarded("onKill", r.onKill));
         expectCalls("onKill", mark, KillElements, {root});
         if (registered) {
             bool unregistered = false;
@@ -388,8 +610,43 @@ private:
                 }
             if (!unregistered) find(RuleId::Lifecycle, "onKill leaves the mouse table registered");
         }
+        driveReplaced(entry, r.onUpdate);
         entry.services = nullptr;
         services_ = nullptr;
+        driveUnbound(r);
+    }
+
+    // The host may write another services address at any time: the next call
+    // goes through it. The old table's updateElements is emptied meanwhile, so
+    // that a routine that kept the old address crashes, named by its step.
+    void driveReplaced(ImportEntry& entry, int(__stdcall* onUpdate)()) {
+        HostServices other;
+        other.mayWrite = services_->mayWrite;
+        auto& old = services_->table()->updateElements;
+        const auto kept = old;
+        old = nullptr;
+        entry.services = other.table();
+        guarded("onUpdate after the host replaced its services address", onUpdate);
+        old = kept;
+        if (other.calls.empty())
+            find(RuleId::Lifecycle, "onUpdate makes no call through the services address the host wrote last", nullptr, "onUpdate");
+    }
+
+    // While the services word is empty every routine answers 0 and calls
+    // nothing: a call would go through a null table.
+    void driveUnbound(const GaugeRoutines& r) {
+        const std::string empty = " with the services word empty";
+        const std::pair<std::string, int> answers[] = {
+            {"onQuery", guarded("onQuery" + empty, r.onQuery)},
+            {"onInstall", guarded("onInstall" + empty, r.onInstall, u32(0))},
+            {"onInitialize", guarded("onInitialize" + empty, r.onInitialize)},
+            {"onUpdate", guarded("onUpdate" + empty, r.onUpdate)},
+            {"onGenerate", guarded("onGenerate" + empty, r.onGenerate, u32(0))},
+            {"onDraw", guarded("onDraw" + empty, r.onDraw)},
+            {"onKill", guarded("onKill" + empty, r.onKill)}};
+        for (const auto& [routine, answered] : answers)
+            if (answered) find(RuleId::Lifecycle, routine + " answers " + std::to_string(answered) + empty + "; the host expects 0",
+                               nullptr, routine);
     }
 
     void checkMouseSteps(std::size_t from, u32 header) {

@@ -105,12 +105,16 @@ double HostServices::valueOf(u32 token) const {
 
 int HostServices::answer(int slot, std::vector<u32> args) {
     calls.push_back({slot, args});
+    const int result = serve(slot, args);
+    const auto instead = answers.find(slot);
+    return instead == answers.end() ? result : instead->second;
+}
+
+int HostServices::serve(int slot, const std::vector<u32>& args) {
     auto writable = [&](u32 address, std::size_t size) {
         return address && (!mayWrite || mayWrite(reinterpret_cast<void*>(address), size));
     };
     switch (slot) {
-        case QueryElements:
-            return queryAnswer;
         case InstallElements:
             // The root is a static image: its first host slot lies at offset 60.
             if (writable(args[0] + offsetof(panel::StaticImageElement, hostSlots), sizeof(u32)))

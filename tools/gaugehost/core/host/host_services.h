@@ -51,7 +51,9 @@ public:
 
     std::vector<ServiceCall> calls;
     HostImage hostImage{};
-    int queryAnswer = 0x51;     // what queryElements answers, for onQuery to hand back
+    // What a slot answers instead of its usual result, for a check that each
+    // routine hands back what its last call answered.
+    std::map<int, int> answers;
 
     // The mouse table as the module handed it over at install, and whether
     // it is registered now.
@@ -70,6 +72,8 @@ public:
     int answer(int slot, std::vector<u32> args);
 
 private:
+    int serve(int slot, const std::vector<u32>& args);
+
     struct Table {
         panel::PanelServices services;
         void* beyond[trappedSlotsBeyond];

@@ -58,6 +58,7 @@ public:
     // empty for a sound file.
     const std::vector<std::string>& faults() const { return faults_; }
 
+    const Bytes& bytes() const { return file_; }
     std::uint32_t sizeOfImage() const { return sizeOfImage_; }
     const std::vector<SectionEntry>& sections() const { return sections_; }
     const std::string& exportName() const { return exportName_; }

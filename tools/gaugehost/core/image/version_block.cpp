@@ -79,7 +79,8 @@ VersionBlock readVersionBlock(const Bytes& bytes) {
     if (const auto fixed = root.value.read<VS_FIXEDFILEINFO>(0); fixed && fixed->dwSignature == 0xFEEF04BD) {
         block.hasFixedInfo = true;
         block.fixed = {fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS, fixed->dwProductVersionLS,
-                       fixed->dwFileFlagsMask, fixed->dwFileFlags, fixed->dwFileOS, fixed->dwFileType, fixed->dwFileSubtype};
+                       fixed->dwFileFlagsMask, fixed->dwFileFlags, fixed->dwFileOS, fixed->dwFileType, fixed->dwFileSubtype,
+                       fixed->dwFileDateMS, fixed->dwFileDateLS};
     } else {
         block.problems.push_back("the version block has no fixed file information");
     }

@@ -15,7 +15,7 @@ namespace gaugehost {
 struct VersionBlock {
     struct FixedInfo {
         std::uint32_t fileVersionHigh, fileVersionLow, productVersionHigh, productVersionLow;
-        std::uint32_t flagsMask, flags, os, type, subtype;
+        std::uint32_t flagsMask, flags, os, type, subtype, dateHigh, dateLow;
     };
     struct StringTable {
         std::string key;                                            // "040904b0": language, then code page
