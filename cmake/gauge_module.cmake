@@ -82,6 +82,12 @@ function(add_gauge_fixture name)
         set(FIXTURE_DEF ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
     endif()
     add_library(${name} SHARED ${FIXTURE_SOURCES} ${FIXTURE_RESOURCES} ${FIXTURE_DEF})
+    # windres leaves no record of what a script includes: a fixture's script
+    # is made again whenever any script or header of its folder changes.
+    if(FIXTURE_RESOURCES)
+        file(GLOB included CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.rc ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+        set_source_files_properties(${FIXTURE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${included}")
+    endif()
     if(NOT FIXTURE_BARE)
         target_link_libraries(${name} PRIVATE gauge_framework)
     endif()
