@@ -31,7 +31,10 @@ function connect(port) {
             if (!connection.answeredAt && connection.bytes.includes("\r\n\r\n")) connection.answeredAt = performance.now();
             connection.answered?.();
         });
-        connection.ended = new Promise((done) => socket.on("close", () => done((performance.now() - opened) / 1000)));
+        connection.ended = new Promise((done) => socket.on("close", () => {
+            connection.closedAt = performance.now();
+            done((connection.closedAt - opened) / 1000);
+        }));
         socket.on("error", () => {});
         socket.once("connect", () => resolve(connection));
         socket.once("error", reject);
@@ -128,18 +131,26 @@ describe("gaugehost serve against hostile peers", () => {
     });
 
     test("connections that show the token are kept to the request time, and answered 503 beyond the cap", async () => {
-        const asked = [];
-        for (let i = 0; i < maxConnections + 6; ++i)
-            asked.push(await ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`));
+        const asked = await Promise.all(Array.from({ length: maxConnections + 6 }, () =>
+            ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`)));
         const kept = asked.filter(({ status }) => status === 200), refused = asked.filter(({ status }) => status === 503);
-        // The real page's socket, and what is left of its loading, hold some places.
-        assert.ok(kept.length < maxConnections && kept.length >= maxConnections - 8, `${kept.length} kept`);
         assert.equal(kept.length + refused.length, asked.length);
         for (const { connection } of kept) {
             await connection.ended;
-            const idle = (performance.now() - connection.answeredAt) / 1000;
+            const idle = (connection.closedAt - connection.answeredAt) / 1000;
             assert.ok(idle > limits["--request-time"] - 0.1, `a kept connection closed after ${idle.toFixed(1)} s idle`);
         }
+        // At no moment more kept than the cap; and while all were kept at
+        // once (a slow machine may let the first go before the last came),
+        // the real page's socket, and what is left of its loading, held some
+        // places and the rest were refused.
+        const moments = kept.flatMap(({ connection }) => [[connection.answeredAt, 1], [connection.closedAt, -1]])
+            .sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+        let open = 0, most = 0;
+        for (const [, step] of moments) most = Math.max(most, open += step);
+        assert.ok(most <= maxConnections, `${most} kept at once`);
+        if (Math.max(...kept.map(({ connection }) => connection.answeredAt)) < Math.min(...kept.map(({ connection }) => connection.closedAt)))
+            assert.ok(kept.length < maxConnections && kept.length >= maxConnections - 8, `${kept.length} kept`);
         const answer = await exchange(serve.address.port, `GET /${serve.token}/ HTTP/1.1\r\nHost: ${own}\r\nConnection: close\r\n\r\n`);
         assert.equal(answer.status, 200, "the page once the idle connections are gone");
     });
