@@ -8,8 +8,8 @@ import { chmod, lstat, mkdir, readFile, readlink, readdir, rm, stat, symlink, wr
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, projectRoot, startBrowser,
-         startServe, stopFromPage } from "./serve_support.mjs";
+import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, partOptions, projectRoot,
+         startBrowser, startServe, stopFromPage } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -61,7 +61,7 @@ const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (t
 const refusals = (messages) => messages.filter((message) => message.is === "log")
     .flatMap((message) => message.entries.map((entry) => entry.text)).filter((text) => text.startsWith("refused"));
 
-describe("hostile requests to serve", () => {
+describe("hostile requests to serve", partOptions("hostile requests to serve"), () => {
     let serve, browser, page, hello;
     const gauges = [{ module: "../../../dist/velmira.gau", x: 0, y: 0 }, { module: "../../../dist/tornsey.gau", x: 200, y: 0 }];
 
@@ -223,11 +223,15 @@ describe("hostile requests to serve", () => {
 
 // A gauge whose onUpdate never returns stays starting until its watch
 // (--timeout) gives up on it.
-describe("Stop while a gauge is still starting", () => {
+describe("Stop while a gauge is still starting", partOptions("Stop while a gauge is still starting"), () => {
     const modules = [distModule("velmira.gau"), fixtureModule("hanging_update")];
     const args = [...modules, "--timeout", "10"];
+    // A folder of its own: it runs beside the tests above, which look at everything in theirs.
+    const scratch = path.join("build", "page-tests", "hostile-stop");
+    const folder = path.join(projectRoot, scratch);
 
     before(async () => {
+        await rm(folder, { recursive: true, force: true });
         await mkdir(folder, { recursive: true });
     });
 
