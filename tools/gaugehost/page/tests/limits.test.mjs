@@ -131,9 +131,14 @@ describe(peers, partOptions(peers), () => {
     });
 
     test("connections that show the token are kept to the request time, and answered 503 beyond the cap", async () => {
+        // Asked 16 at a time, so that all are open well within the request time,
+        // and never more of them without the token than the engine keeps.
         const asked = [];
-        for (let i = 0; i < maxConnections + 6; ++i)
-            asked.push(await ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`));
+        while (asked.length < maxConnections + 6) {
+            const batch = Math.min(16, maxConnections + 6 - asked.length);
+            asked.push(...await Promise.all(Array.from({ length: batch }, () =>
+                ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`))));
+        }
         const kept = asked.filter(({ status }) => status === 200), refused = asked.filter(({ status }) => status === 503);
         // The real page's socket, and what is left of its loading, hold some places.
         assert.ok(kept.length < maxConnections && kept.length >= maxConnections - 8, `${kept.length} kept`);
