@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "gauge_module.h"
 #include "program_run.h"
@@ -65,7 +66,11 @@ constexpr std::size_t longValue = 30000;
 // A line a terminal shows whole.
 constexpr std::size_t longestLine = 300;
 
-TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
+// The cases are run in GAUGEHOST_BAD_INPUT_PARTS tests of their own,
+// Parts/BadInputCases.*/<part>, so that they can run side by side.
+class BadInputCases : public BadInput, public testing::WithParamInterface<unsigned long> {};
+
+TEST_P(BadInputCases, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
     const std::string velmira = gauge_test::modulePath("velmira"), flaps = gauge_test::modulePath("VE3q3.MORLA");
     const std::string png = folder + "\\out.png";
     std::string manyRules = "r0";
@@ -176,7 +181,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         {{"render", "--layout", folder + "\\bad.json", "-o", png}, 2, "bad.json:2: unknown key \"zom\""},
         {{"render", "--layout", folder + "\\bad.json", velmira, "-o", png}, 2, "a module or --layout, not both"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t i = GetParam(); i < std::size(cases); i += GAUGEHOST_BAD_INPUT_PARTS) {
+        const auto& c = cases[i];
         std::remove(png.c_str());
         const ProgramRun run = runGaugehost(c.arguments, 30);
         std::string what;
@@ -194,6 +200,8 @@ TEST_F(BadInput, EachGetsOneShortLineItsExitStatusAndLeavesNoPng) {
         EXPECT_EQ(GetFileAttributesA(png.c_str()), INVALID_FILE_ATTRIBUTES) << what << " left " << png;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, BadInputCases, testing::Range(0ul, (unsigned long)GAUGEHOST_BAD_INPUT_PARTS));
 
 TEST_F(BadInput, CheckRefusesWhatIsNoPeFileAndReportsDamagedOnesAsFindings) {
     for (const char* file : {"missing.gau", "not_a_dll.gau"}) {

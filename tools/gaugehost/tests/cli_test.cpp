@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "gauge_module.h"
@@ -29,7 +30,11 @@ std::set<std::string> filesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-TEST(CommandLine, EachLineGetsItsAnswer) {
+// The lines are run in GAUGEHOST_COMMAND_LINE_PARTS tests of their own,
+// Parts/CommandLine.*/<part>, so that they can run side by side.
+class CommandLines : public testing::TestWithParam<unsigned long> {};
+
+TEST_P(CommandLines, EachLineGetsItsAnswer) {
     const std::filesystem::path folder = std::filesystem::path(scratchFolder()) / "cli";
     const auto out = [&](const std::string& name) { return (folder / name).string(); };
     const std::string velmira = gauge_test::modulePath("velmira"), tornsey = gauge_test::modulePath("tornsey");
@@ -115,7 +120,8 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
          "(0x2000 third)\", \"perCallNs\": "},
         {{"bench", tornsey, "--calls", "1000"}, 0, Stream::Out, "bench ", "per call (ns) baseline (ns)"},
     };
-    for (const CommandLine& line : lines) {
+    for (std::size_t i = GetParam(); i < std::size(lines); i += GAUGEHOST_COMMAND_LINE_PARTS) {
+        const CommandLine& line = lines[i];
         std::string what = "gaugehost";
         for (const std::string& argument : line.arguments) what += " " + argument;
         std::filesystem::remove_all(folder);
@@ -142,6 +148,8 @@ TEST(CommandLine, EachLineGetsItsAnswer) {
             << what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, CommandLines, testing::Range(0ul, (unsigned long)GAUGEHOST_COMMAND_LINE_PARTS));
 
 }  // namespace
 }  // namespace gaugehost_test

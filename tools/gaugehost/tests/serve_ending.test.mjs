@@ -49,10 +49,10 @@ function engineFolder(commandLine) {
 }
 
 // `./gaugehost serve` on copies of `modules` named for `name` (so that only
-// its children name them), in a process group of its own as a terminal's
-// foreground job is, given the files `passed` beyond its standard streams:
-// { launcher, address (a promise), ended, children() }.
-async function serve(name, modules, { passed = [] } = {}) {
+// its children name them), with serve's `options`, in a process group of
+// its own as a terminal's foreground job is, given the files `passed`
+// beyond its standard streams: { launcher, address (a promise), ended, children() }.
+async function serve(name, modules, { passed = [], options = [] } = {}) {
     const copies = [];
     for (const [i, module] of modules.entries()) {
         const copy = path.join(scratch, `${name}-${i}-${process.pid}.gau`);
@@ -61,7 +61,7 @@ async function serve(name, modules, { passed = [] } = {}) {
     }
     // Killed should this test be killed: a process group of its own is out of the test runner's reach.
     const launcher = spawn("setpriv", ["--pdeathsig", "KILL", path.join(PROJECT_ROOT, "gaugehost"), "serve", ...copies,
-                                       "--port", "0"],
+                                       "--port", "0", ...options],
                            { cwd: PROJECT_ROOT, detached: true, stdio: ["ignore", "pipe", "pipe", ...passed] });
     launched.push(launcher);
     let errors = "";
@@ -133,7 +133,8 @@ describe("serve's children", { concurrency: true }, () => {
     });
 
     test("an engine killed the moment its first child appears leaves no child, five times of five", async (t) => {
-        for (let i = 0; i < 5; ++i) {
+        // Five engines side by side, each on modules of its own.
+        await Promise.all(Array.from({ length: 5 }, async (_, i) => {
             const served = await serve(`first${i}`, [velmira]);
             // Looked for without a pause: Wine takes tens of milliseconds to start a process.
             await waitFor("a first child", 60, async () => (await served.children()).length > 0, 0);
@@ -141,7 +142,7 @@ describe("serve's children", { concurrency: true }, () => {
             served.launcher.kill("SIGKILL");
             await served.ended;
             await childrenEnd(t, served, since);
-        }
+        }));
     });
 
     test("300 restarts in 2 s over hanging and crashing gauges leave the engine answering, and Ctrl-C ends everything", async (t) => {
@@ -168,12 +169,13 @@ describe("serve's children", { concurrency: true }, () => {
         await childrenEnd(t, served, since);
     });
 
-    // A request must come within 5 s on a connection (server.cpp's requestTime);
-    // a child holding the connection would keep it open as long as it runs.
-    const requestSeconds = 5;
+    // A request must come within --request-time seconds on a connection,
+    // made short here; a child holding the connection would keep it open as
+    // long as it runs.
+    const requestSeconds = 2;
 
     test("an idle keep-alive connection closes at the engine's limit while children start", async (t) => {
-        const served = await serve("idle", [velmira]);
+        const served = await serve("idle", [velmira], { options: ["--request-time", String(requestSeconds)] });
         const address = await served.address;
         const token = address.searchParams.get("token");
         const page = await openSocket(address, token);

@@ -6,12 +6,11 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allSettled, differingPixels, distModule, engineMessages, isLogOf, panelModules as modules, projectRoot,
-         renderShown, runGaugehost, showGauge, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
+import { allSettled, differingPixels, distModule, engineMessages, isLogOf, panelModules as modules, partOptions,
+         projectRoot, renderShown, runGaugehost, showGauge, startBrowser, startServe, untilFrame } from "./serve_support.mjs";
 
 const flight = path.join("examples", "takeoff.csv");
-// A folder for each run: the parts of this file run side by side as tests of
-// their own, and each still runs the other parts' hooks.
+// A folder for each run: the parts of this file run side by side as tests of their own.
 const scratch = path.join("build", "page-tests", `flight-layout-${process.pid}`);
 
 // The engine's messages to each page opened here.
@@ -30,7 +29,7 @@ async function openPage(browser, serve, count) {
 
 const logged = (page, text) => heard.get(page).waitFor(isLogOf(text), { timeout: 10000, what: `log ${text}` });
 
-describe("a flight played in the page", () => {
+describe("a flight played in the page", partOptions("a flight played in the page"), () => {
     let serve, browser, page;
 
     before(async () => {
@@ -57,10 +56,16 @@ describe("a flight played in the page", () => {
         assert.ok((await page.$eval("figure.view .command", (code) => code.textContent)).includes(` --at ${seconds} `));
     };
 
-    // The gauge pixels where the page shows another colour than the gauge's render command draws.
-    const differingFromRender = async (gauge) => {
-        const { png } = await renderShown(page, gauge, scratch);
-        return untilFrame(heard.get(page), gauge, () => differingPixels(page, png, { canvas: `canvas[data-gauge="${gauge}"]` }));
+    // For each of `gauges`, the gauge pixels where the page shows another
+    // colour than the gauge's render command draws; the commands run side by side.
+    const differingFromRender = async (gauges) => {
+        const renders = await Promise.all(gauges.map((gauge) => renderShown(page, gauge, scratch)));
+        const differing = [];
+        for (const [i, gauge] of gauges.entries()) {
+            differing.push(await untilFrame(heard.get(page), gauge, () =>
+                differingPixels(page, renders[i].png, { canvas: `canvas[data-gauge="${gauge}"]` })));
+        }
+        return differing;
     };
 
     test("each gauge at a flight time shows the pixels its render command draws", async () => {
@@ -68,8 +73,8 @@ describe("a flight played in the page", () => {
         assert.deepEqual(played.sort((a, b) => a - b), [2, 61, 73, 329]);
         for (const seconds of [41.5, 61.75]) {
             await seek(seconds);
-            for (let gauge = 0; gauge < modules.length; ++gauge)
-                assert.equal(await differingFromRender(gauge), 0, `gauge ${gauge} at ${seconds} s`);
+            const differing = await differingFromRender([...modules.keys()]);
+            for (const [gauge, count] of differing.entries()) assert.equal(count, 0, `gauge ${gauge} at ${seconds} s`);
         }
     });
 
@@ -83,7 +88,7 @@ describe("a flight played in the page", () => {
         await seek(100);
         const command = await page.$eval('figure.view[data-gauge="0"] .command', (code) => code.textContent);
         assert.match(command, / --flight examples[\\/]takeoff\.csv --at 100 --set 61=222 /);
-        assert.equal(await differingFromRender(0), 0);
+        assert.deepEqual(await differingFromRender([0]), [0]);
 
         // Given back, it follows the flight again; playing moves the position on, Pause holds it.
         await page.click(".variable[data-token='61'] input.hand");
@@ -106,7 +111,7 @@ describe("a flight played in the page", () => {
     });
 });
 
-describe("a panel layout opened, arranged and saved", () => {
+describe("a panel layout opened, arranged and saved", partOptions("a panel layout opened, arranged and saved"), () => {
     let browser, serve;
     const layoutFile = path.join(scratch, "panel.json");
     const gauges = [

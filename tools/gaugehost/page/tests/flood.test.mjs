@@ -22,6 +22,7 @@ const accounted = (feed) => feed.lines + Object.values(feed.dropped).reduce((sum
 
 describe("a feed flooded on loopback", () => {
     let serve, browser, page, messages, port;
+    const sent = 100000;
     // The first feed report from message `since` on that `matches`.
     const reported = (matches, since, what) =>
         messages.waitFor((message) => message.is === "feed" && matches(message), { since, timeout: 30000, what });
@@ -41,7 +42,6 @@ describe("a feed flooded on loopback", () => {
     });
 
     test("100,000 lines: taken and counted add up to what was sent, within 1 %", async () => {
-        const sent = 100000;
         const mark = messages.count;
         await flood(port, Array.from({ length: sent }, (_, i) => `${i / 1000},123.00,456.00,1362,8189\n`));
         const feed = await reported((feed) => accounted(feed) >= sent * 0.99, mark, "the flood accounted for");
@@ -59,7 +59,9 @@ describe("a feed flooded on loopback", () => {
     });
 
     test("datagrams of 64 KB are each counted, as oversized or as lost before the feed read them", async () => {
-        const before = messages.seen.findLast((message) => message.is === "feed");
+        // The system's count of the lines it dropped is read a moment after
+        // the last packet came: the flood before is all counted first.
+        const before = await reported((feed) => accounted(feed) === sent, 0, "the whole flood before counted");
         const mark = messages.count;
         await flood(port, Array.from({ length: 100 }, () => Buffer.alloc(65000, 0x31)));
         const lost = (feed) => feed.dropped.oversized + feed.dropped.unread - before.dropped.oversized - before.dropped.unread;

@@ -8,8 +8,8 @@ import { chmod, lstat, mkdir, readFile, readlink, readdir, rm, stat, symlink, wr
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, projectRoot, startBrowser,
-         startServe, stopFromPage } from "./serve_support.mjs";
+import { allRunning, allSettled, distModule, engineMessages, fixtureModule, isFrameOf, partOptions, projectRoot,
+         startBrowser, startServe, stopFromPage } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "hostile");
 const folder = path.join(projectRoot, scratch);
@@ -30,30 +30,37 @@ async function openPage(browser, serve) {
 // a request the engine refuses as no such request, and resolves to every
 // text message it was sent until that refusal, parsed (a number JSON
 // cannot carry fails the parse): the engine answers its requests in order.
-// With `until`, the messages are taken until one after the hello holds that text, then
-// `settleMs` more, or for 30 s at most.
+// With `until` ([token, value]), the messages are taken instead until a
+// "variables" message gives that variable that value: the answer to the
+// last text, where refusals come too fast for the engine to log each.
+// Either for 30 s at most.
 const sentinel = "end of the test's requests";
-const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (texts, settleMs, until, sentinel) => {
+const play = (page, texts, until = null) => page.evaluate(async (texts, until, sentinel) => {
     const url = new URL("socket", location.href);
     url.protocol = "ws:";
     const socket = new WebSocket(url);
     const received = [];
     let seen;
     const arrived = new Promise((resolve) => { seen = resolve; });
+    const ends = (text) => {
+        if (!until) return !text.startsWith('{"is":"hello"') && text.includes(sentinel);
+        const message = JSON.parse(text);
+        return message.is === "variables" &&
+            message.variables.some((variable) => variable.token === until[0] && variable.value === until[1]);
+    };
     socket.addEventListener("message", (event) => {
         if (typeof event.data !== "string") return;
         received.push(event.data);
         // The hello carries the log so far, the refusals of earlier plays among it.
-        if (!event.data.startsWith('{"is":"hello"') && event.data.includes(until || sentinel)) seen();
+        if (ends(event.data)) seen();
     });
     await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
     for (const text of texts) socket.send(text);
     if (!until) socket.send(JSON.stringify({ do: sentinel }));
     await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
-    if (until) await new Promise((resolve) => setTimeout(resolve, settleMs));
     socket.close();
     return received;
-}, texts, settleMs, until, sentinel).then((received) => received.map((text) => JSON.parse(text))
+}, texts, until, sentinel).then((received) => received.map((text) => JSON.parse(text))
     .map((message) => message.is === "log"
         ? { ...message, entries: message.entries.filter((entry) => !entry.text.includes(sentinel)) } : message)
     .filter((message) => message.is !== "log" || message.entries.length));
@@ -61,7 +68,7 @@ const play = (page, texts, settleMs = 700, until = "") => page.evaluate(async (t
 const refusals = (messages) => messages.filter((message) => message.is === "log")
     .flatMap((message) => message.entries.map((entry) => entry.text)).filter((text) => text.startsWith("refused"));
 
-describe("hostile requests to serve", () => {
+describe("hostile requests to serve", partOptions("hostile requests to serve"), () => {
     let serve, browser, page, hello;
     const gauges = [{ module: "../../../dist/velmira.gau", x: 0, y: 0 }, { module: "../../../dist/tornsey.gau", x: 200, y: 0 }];
 
@@ -76,7 +83,7 @@ describe("hostile requests to serve", () => {
         browser = await startBrowser();
         page = await openPage(browser, serve);
         await allRunning(page, gauges.length);
-        [hello] = await play(page, [], 300);
+        [hello] = await play(page, []);
     });
 
     after(async () => {
@@ -130,7 +137,7 @@ describe("hostile requests to serve", () => {
         assert.equal(reasons.length, cases.length, reasons.join("\n"));
         cases.forEach(([text, reason], i) => assert.match(reasons[i], reason, text));
 
-        const [afterwards, playback] = await play(page, [], 300);
+        const [afterwards, playback] = await play(page, []);
         assert.equal(afterwards.is, "hello");
         assert.deepEqual(afterwards.variables.map((v) => [v.token, v.value, v.pinned]),
                          hello.variables.map((v) => [v.token, v.value, v.pinned]));
@@ -156,13 +163,17 @@ describe("hostile requests to serve", () => {
         }));
         const before = await frameRate();
         const created = Array.from({ length: 20000 }, (_, i) => `{"do":"set","token":${100000 + i},"value":${i}}`);
-        const messages = await play(page, created, 2000, "one more than the 256 the page may make");
+        // Then a variable the page made given a new value: its answer comes once the engine has taken every request.
+        const last = [100000, 20000];
+        const asked = performance.now();
+        const messages = await play(page, [...created, `{"do":"set","token":${last[0]},"value":${last[1]}}`], last);
+        const taken = performance.now() - asked;
         sizes.length = 0;
         const flooded = await frameRate();
-        const [afterwards] = await play(page, [], 300);
+        const [afterwards] = await play(page, []);
         const made = afterwards.variables.filter((variable) => variable.token >= 100000);
         const largest = Math.max(0, ...sizes);
-        console.log(`after 20000 tokens requested: ${afterwards.variables.length} variables, the hello ` +
+        console.log(`after 20000 tokens requested (taken in ${taken.toFixed(0)} ms): ${afterwards.variables.length} variables, the hello ` +
                     `${JSON.stringify(afterwards).length} bytes; variables messages in 2 s: ${sizes.length}, ` +
                     `largest ${largest} bytes; page frames a second ${before} before, ${flooded} after`);
         assert.equal(made.length, madeByPage);
@@ -223,11 +234,15 @@ describe("hostile requests to serve", () => {
 
 // A gauge whose onUpdate never returns stays starting until its watch
 // (--timeout) gives up on it.
-describe("Stop while a gauge is still starting", () => {
+describe("Stop while a gauge is still starting", partOptions("Stop while a gauge is still starting"), () => {
     const modules = [distModule("velmira.gau"), fixtureModule("hanging_update")];
     const args = [...modules, "--timeout", "10"];
+    // A folder of its own: it runs beside the tests above, which look at everything in theirs.
+    const scratch = path.join("build", "page-tests", "hostile-stop");
+    const folder = path.join(projectRoot, scratch);
 
     before(async () => {
+        await rm(folder, { recursive: true, force: true });
         await mkdir(folder, { recursive: true });
     });
 

@@ -8,7 +8,8 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { allRunning, panelModules, projectRoot, showGauge, startBrowser, startServe, zoomTo } from "./serve_support.mjs";
+import { allRunning, panelModules, partOptions, projectRoot, showGauge, startBrowser, startServe,
+         zoomTo } from "./serve_support.mjs";
 
 const scratch = path.join("build", "page-tests", "layers");
 const laptop = { width: 1600, height: 1000 }, tablet = { width: 1024, height: 768 };
@@ -55,7 +56,7 @@ function assertFitted(seen, at, modules) {
     });
 }
 
-describe("the board in module mode", () => {
+describe("the board in module mode", partOptions("the board in module mode"), () => {
     let serve, browser;
     before(async () => {
         serve = await startServe([...panelModules, "--set", "73=1500", "--set", "61=120"]);
@@ -161,7 +162,7 @@ describe("the board in module mode", () => {
     });
 });
 
-describe("the board on a layout with a flight", () => {
+describe("the board on a layout with a flight", partOptions("the board on a layout with a flight"), () => {
     let serve, browser;
     const modules = ["dorn.gau", "velmira.gau", "tornsey.gau", "dorn2.gau", "VE3q3.MORLA.gau"];
     before(async () => {
@@ -217,7 +218,7 @@ describe("the board on a layout with a flight", () => {
     });
 });
 
-describe("failed gauges, the header and the theme", () => {
+describe("failed gauges, the header and the theme", partOptions("failed gauges, the header and the theme"), () => {
     let serve, browser;
     const truncated = path.join(scratch, "truncated.gau"), missing = path.join(scratch, "missing.gau");
     before(async () => {

@@ -10,7 +10,7 @@ import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
 import { closeMessage, dragSliders, engineMegabytes, engineMessages, isLogOf, openSocket, panelModules as modules,
-         runGaugehost, sendText, startBrowser, startServe } from "./serve_support.mjs";
+         partOptions, runGaugehost, sendText, startBrowser, startServe } from "./serve_support.mjs";
 
 // As `help serve` gives them: the caps, and each limit's option and default.
 const maxConnections = 64, maxPages = 16, maxUnproven = 64;
@@ -83,20 +83,23 @@ async function silentPage(serve) {
     return page;
 }
 
-describe("gaugehost serve against hostile peers", () => {
+// A real page of `engine` in `browser`, connected, its five gauges shown;
+// its messages heard, and its console's errors added to `violations`.
+async function realPage(browser, engine, violations) {
+    const opened = await browser.newPage();
+    opened.on("console", (message) => { if (message.type() === "error") violations.push(message.text()); });
+    const heard = await engineMessages(opened);
+    await opened.goto(engine.address.href);
+    await opened.waitForFunction(() => document.getElementById("connection").dataset.state === "connected" &&
+                                       document.querySelectorAll("canvas.gauge").length === 5, { timeout: 30000 });
+    return { page: opened, messages: heard };
+}
+
+const peers = "gaugehost serve against hostile peers";
+describe(peers, partOptions(peers), () => {
     let serve, browser, page, messages, own;
     const violations = [];
-
-    // A real page of `engine`, connected, its five gauges shown; its messages heard.
-    const openPage = async (engine = serve) => {
-        const opened = await browser.newPage();
-        opened.on("console", (message) => { if (message.type() === "error") violations.push(message.text()); });
-        const heard = await engineMessages(opened);
-        await opened.goto(engine.address.href);
-        await opened.waitForFunction(() => document.getElementById("connection").dataset.state === "connected" &&
-                                           document.querySelectorAll("canvas.gauge").length === 5, { timeout: 30000 });
-        return { page: opened, messages: heard };
-    };
+    const openPage = (engine = serve) => realPage(browser, engine, violations);
 
     before(async () => {
         serve = await startServe([...modules, ...limitArgs]);
@@ -131,8 +134,14 @@ describe("gaugehost serve against hostile peers", () => {
     });
 
     test("connections that show the token are kept to the request time, and answered 503 beyond the cap", async () => {
-        const asked = await Promise.all(Array.from({ length: maxConnections + 6 }, () =>
-            ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`)));
+        // Asked 16 at a time, so that never more of them wait without the
+        // token than the engine keeps.
+        const asked = [];
+        while (asked.length < maxConnections + 6) {
+            const batch = Math.min(16, maxConnections + 6 - asked.length);
+            asked.push(...await Promise.all(Array.from({ length: batch }, () =>
+                ask(serve.address.port, `GET /${serve.token}/main.js HTTP/1.1\r\nHost: ${own}\r\n\r\n`))));
+        }
         const kept = asked.filter(({ status }) => status === 200), refused = asked.filter(({ status }) => status === 503);
         assert.equal(kept.length + refused.length, asked.length);
         for (const { connection } of kept) {
@@ -202,30 +211,6 @@ describe("gaugehost serve against hostile peers", () => {
         assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
     });
 
-    test("a page that lets too many messages wait is closed and told why", async () => {
-        const queued = await startServe([...modules, "--page-queue", String(1 / 32), "--behind-time", "600",
-                                         "--request-time", "1"]);
-        try {
-            const reader = await openPage(queued);
-            const mark = reader.messages.count;
-            const silent = await silentPage(queued);
-            // The page that reads nothing asks for a new frame and 64 variables of its own each 1/30 s.
-            let step = 0;
-            const asking = setInterval(() => {
-                sendText(silent.socket, JSON.stringify({ do: "set", token: 61, value: ++step % 300 }));
-                for (let i = 0; i < 64; ++i) sendText(silent.socket, JSON.stringify({ do: "set", token: 30000 + i, value: step }));
-            }, 1000 / 30);
-            const reason = "the page let more than 32 KB of messages wait";
-            await reader.messages.waitFor(isLogOf(`a page was closed: ${reason}`), { since: mark, what: "the page closed" })
-                .finally(() => clearInterval(asking));
-            silent.socket.resume();
-            await silent.ended;
-            assert.deepEqual(closeMessage(Buffer.concat(silent.bytes)), { code: 1013, reason });
-            await reader.page.close();
-        } finally {
-            await queued.stop();
-        }
-    });
     test("80 connections reopened without the token as fast as they close keep no real page out", async () => {
         let running = true, opened = 0, crowding;
         const crowded = new Promise((resolve) => { crowding = resolve; });
@@ -330,5 +315,40 @@ describe("gaugehost serve against hostile peers", () => {
         }), { timeout: 30000 });
         assert.ok(await lit.jsonValue());
         assert.deepEqual(violations, []);
+    });
+});
+
+// Beside the rest, with an engine and a browser of its own.
+const queue = "a page that lets too many messages wait";
+describe(queue, partOptions(queue), () => {
+    let browser;
+    const violations = [];
+    before(async () => { browser = await startBrowser(); });
+    after(async () => { await browser?.close(); });
+
+    test("a page that lets too many messages wait is closed and told why", async () => {
+        const queued = await startServe([...modules, "--page-queue", String(1 / 32), "--behind-time", "600",
+                                         "--request-time", "1"]);
+        try {
+            const reader = await realPage(browser, queued, violations);
+            const mark = reader.messages.count;
+            const silent = await silentPage(queued);
+            // The page that reads nothing asks for a new frame and 64 variables of its own each 1/30 s.
+            let step = 0;
+            const asking = setInterval(() => {
+                sendText(silent.socket, JSON.stringify({ do: "set", token: 61, value: ++step % 300 }));
+                for (let i = 0; i < 64; ++i) sendText(silent.socket, JSON.stringify({ do: "set", token: 30000 + i, value: step }));
+            }, 1000 / 30);
+            const reason = "the page let more than 32 KB of messages wait";
+            await reader.messages.waitFor(isLogOf(`a page was closed: ${reason}`), { since: mark, what: "the page closed" })
+                .finally(() => clearInterval(asking));
+            silent.socket.resume();
+            await silent.ended;
+            assert.deepEqual(closeMessage(Buffer.concat(silent.bytes)), { code: 1013, reason });
+            await reader.page.close();
+            assert.deepEqual(violations, []);
+        } finally {
+            await queued.stop();
+        }
     });
 });

@@ -137,10 +137,11 @@ describe("gaugehost serve", () => {
             await showGauge(page, gauge);
             for (const [name, value] of Object.entries(place)) await typeInto(`figure.view[data-gauge="${gauge}"] .place-${name}`, value);
         };
-        const rendered = [];
+        // Rendered side by side, then each gauge's view shown and taken.
+        const renders = await Promise.all(Array.from({ length: crashing }, (_, gauge) => renderShown(page, gauge, scratch)));
+        const rendered = renders.map(({ png }) => png);
         for (let gauge = 0; gauge < crashing; ++gauge) {
-            const { command, png } = await renderShown(page, gauge, scratch);
-            rendered.push(png);
+            const { command, png } = renders[gauge];
             await showGauge(page, gauge);
             const differing = await untilFrame(messages, gauge, async () => {
                 const capture = await download(`figure.view[data-gauge="${gauge}"] .capture`);

@@ -254,6 +254,17 @@ export const allRunning = (page, count) => page.waitForFunction((count) =>
     [...document.querySelectorAll("figure.view")].filter((view) => view.dataset.status === "running").length === count,
     { timeout: 30000 }, count);
 
+// Options for a describe named `name` of a file whose parts run as tests of
+// their own, one --test-name-pattern each: skipped when no pattern names it,
+// for Node runs the hooks of every describe, even one none of whose tests
+// runs, and its before would start a serve and a browser for nothing.
+export function partOptions(name) {
+    const patterns = process.execArgv.flatMap((argument, i, all) =>
+        argument.startsWith("--test-name-pattern=") ? [argument.slice("--test-name-pattern=".length)]
+            : argument === "--test-name-pattern" ? [all[i + 1]] : []);
+    return { skip: patterns.length > 0 && !patterns.some((pattern) => new RegExp(pattern).test(name)) };
+}
+
 // The five gauges of the panel.
 export const panelModules = ["velmira.gau", "tornsey.gau", "VE3q3.MORLA.gau", "dorn.gau", "dorn2.gau"].map(distModule);
 

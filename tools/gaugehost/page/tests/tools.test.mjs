@@ -190,16 +190,17 @@ describe("commands that paste", { concurrency: true }, () => {
             };
 
             test("each command, run by sh in serve's folder, draws the page's PNG", async () => {
+                // Each gauge's command and the panel's, run side by side; then each gauge's view is shown and taken.
+                const commands = [];
+                for (const which of [...names.keys(), "panel"]) commands.push(await shown(which));
+                const pngs = await Promise.all(commands.map(drawn));
                 for (let gauge = 0; gauge < names.length; ++gauge) {
                     await showGauge(page, gauge);
-                    const command = await shown(gauge);
-                    const png = await drawn(command);
                     const differing = await untilSame(async () =>
-                        differingPixels(page, png, { png: (await download(`figure.view[data-gauge="${gauge}"] .capture`)).png }));
-                    assert.equal(differing, 0, command);
+                        differingPixels(page, pngs[gauge], { png: (await download(`figure.view[data-gauge="${gauge}"] .capture`)).png }));
+                    assert.equal(differing, 0, commands[gauge]);
                 }
-                const command = await shown("panel");
-                const panel = await drawn(command);
+                const command = commands.at(-1), panel = pngs.at(-1);
                 assert.equal(await differingPixels(page, panel, { png: (await download("#panel-png")).png }), 0, command);
                 // The commands wrote their PNGs into serve's folder, and nothing else.
                 const written = (await readdir(folder)).filter((name) => !["gaugehost", "my gauges", "flights", "panel", "panel.json",
