@@ -1,11 +1,11 @@
 // The receiver of `serve --feed udp:PORT`: a thread of its own, joined by
-// helpers while packets wait, reads the datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
-// format in the protocol file's column order, as fast as they come, and
-// keeps only the newest good line; every packet it drops is counted by its
-// reason, and so are those the system dropped before it could read them,
-// where the system counts them. The engine
-// takes what came once a frame, on its own clock: a packet wakes only this
-// thread, and a flood costs the engine's frames nothing.
+// helpers while packets wait, reads the datagrams sent to 127.0.0.1:PORT,
+// each one line in a flight CSV's row format in the protocol file's column
+// order, as fast as they come, and keeps only the newest good line; every
+// packet it drops is counted by its reason, and so are those the system
+// dropped before it could read them, where the system counts them. The
+// engine takes what came once a frame, on its own clock: a packet wakes only
+// the readers, and a flood costs the engine's frames nothing.
 #pragma once
 
 #include <array>
