@@ -22,6 +22,10 @@ const accounted = (feed) => feed.lines + Object.values(feed.dropped).reduce((sum
 
 describe("a feed flooded on loopback", () => {
     let serve, browser, page, messages, port;
+    // What the first flood brings the counts to once every line of it is
+    // accounted for: the system's count of its drops comes a moment after
+    // the reads, and the next test's counts must not take it in.
+    let flooded;
     // The first feed report from message `since` on that `matches`.
     const reported = (matches, since, what) =>
         messages.waitFor((message) => message.is === "feed" && matches(message), { since, timeout: 30000, what });
@@ -43,6 +47,8 @@ describe("a feed flooded on loopback", () => {
     test("100,000 lines: taken and counted add up to what was sent, within 1 %", async () => {
         const sent = 100000;
         const mark = messages.count;
+        const start = messages.seen.findLast((message) => message.is === "feed");
+        flooded = { count: (start ? accounted(start) : 0) + sent, since: mark };
         await flood(port, Array.from({ length: sent }, (_, i) => `${i / 1000},123.00,456.00,1362,8189\n`));
         const feed = await reported((feed) => accounted(feed) >= sent * 0.99, mark, "the flood accounted for");
         const { lines, dropped } = feed;
@@ -59,7 +65,7 @@ describe("a feed flooded on loopback", () => {
     });
 
     test("datagrams of 64 KB are each counted, as oversized or as lost before the feed read them", async () => {
-        const before = messages.seen.findLast((message) => message.is === "feed");
+        const before = await reported((feed) => accounted(feed) >= flooded.count, flooded.since, "the first flood accounted in full");
         const mark = messages.count;
         await flood(port, Array.from({ length: 100 }, () => Buffer.alloc(65000, 0x31)));
         const lost = (feed) => feed.dropped.oversized + feed.dropped.unread - before.dropped.oversized - before.dropped.unread;
