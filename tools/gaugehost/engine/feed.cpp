@@ -19,6 +19,10 @@ constexpr long waitMicroseconds = 100'000;
 // What the system may hold for the thread while it parses: a burst of some
 // thousands of short lines (Linux holds at most twice net.core.rmem_max).
 constexpr int receiveBufferBytes = 8 << 20;
+// Readers that join the first while packets wait.
+constexpr int helpers = 2;
+// Reads in a row that a helper finds nothing at before it rests.
+constexpr int missesBeforeRest = 8;
 // How often the thread reads the system's count of the packets it dropped, while packets come.
 constexpr auto unreadLookedEvery = std::chrono::milliseconds(200);
 
@@ -83,12 +87,17 @@ Feed::Feed(int port, FeedProtocol protocol) : port_(port), protocol_(std::move(p
     socket_ = s;
     countUnread();
     refilled_ = std::chrono::steady_clock::now();
-    thread_ = std::thread([this] { run(); });
+    threads_.emplace_back([this] { run(); });
+    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { help(); });
 }
 
 Feed::~Feed() {
-    stopping_ = true;
-    thread_.join();
+    {
+        std::lock_guard<std::mutex> held(helpLock_);
+        stopping_ = true;
+        helpWanted_.notify_all();
+    }
+    for (std::thread& thread : threads_) thread.join();
     closesocket(SOCKET(socket_));
     WSACleanup();
 }
@@ -101,46 +110,88 @@ FeedBatch Feed::take() {
 }
 
 // Each packet waiting is read at once, with no wait for it: a wait costs
-// the system far more than the read. The thread waits only once none does.
-// The system's count of the packets it dropped can grow only while packets
-// come: it is read at most each unreadLookedEvery while they do, and once
-// more after they stop.
+// the system far more than the read. The first reader waits only once none
+// does; while packets wait behind the one it read, it calls the helpers in,
+// which read until none waits. The system's count of the packets it dropped
+// can grow only while packets come: it is read at most each
+// unreadLookedEvery while they do, and once more after they stop.
 void Feed::run() {
     using std::chrono::steady_clock;
-    // One byte more than the largest packet read, so that a larger one shows.
     std::vector<char> buffer(largestPacket + 1);
-    const SOCKET s = SOCKET(socket_);
     auto looked = steady_clock::now();
-    bool unlooked = false;      // packets read since the count was read
+    bool inARow = false;        // the last read found a packet without a wait before it
     while (!stopping_) {
         const auto now = steady_clock::now();
-        if (unlooked && now - looked >= unreadLookedEvery) {
+        if (unlooked_ && now - looked >= unreadLookedEvery) {
+            unlooked_ = false;
             countUnread();
             looked = now;
-            unlooked = false;
         }
-        sockaddr_in from{};
-        int fromSize = sizeof from;
-        const int size = recvfrom(s, buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-        const int error = size == SOCKET_ERROR ? WSAGetLastError() : 0;
-        if (error == WSAEWOULDBLOCK) {
-            // Until a packet comes, the count is due, or it is time to look whether to end.
-            const long due = unlooked ? long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                            looked + unreadLookedEvery - now).count())
-                                      : waitMicroseconds;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(s, &readable);
-            timeval wait{0, std::clamp(due, 0L, waitMicroseconds)};
-            select(0, &readable, nullptr, nullptr, &wait);
+        if (readPacket(buffer)) {
+            if (inARow) callHelpers();
+            inARow = true;
             continue;
         }
-        // Anything else but a packet too large is a packet refused on its way.
-        if (error && error != WSAEMSGSIZE) continue;
-        const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-        receive(buffer.data(), error ? buffer.size() : std::size_t(size), error != 0, loopback);
-        unlooked = true;
+        inARow = false;
+        // Until a packet comes, the count is due, or it is time to look whether to end.
+        const long due = unlooked_ ? long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         looked + unreadLookedEvery - now).count())
+                                   : waitMicroseconds;
+        awaitPacket(std::clamp(due, 0L, waitMicroseconds));
     }
+}
+
+void Feed::callHelpers() {
+    if (helping_) return;
+    std::lock_guard<std::mutex> held(helpLock_);
+    helping_ = true;
+    helpWanted_.notify_all();
+}
+
+// Each read costs two round trips to the Wine server, whose latency, not
+// its work, bounds one thread's reads: readers side by side keep more of
+// them on their way. A helper rests once no packet came for a wait, or the
+// others took those that came for several in a row, so that lines at a
+// steady rate wake one reader, not all.
+void Feed::help() {
+    std::vector<char> buffer(largestPacket + 1);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> held(helpLock_);
+            helpWanted_.wait(held, [this] { return helping_ || stopping_; });
+            if (stopping_) return;
+        }
+        for (int missed = 0; !stopping_ && missed < missesBeforeRest;) {
+            if (readPacket(buffer)) missed = 0;
+            else if (++missed, !awaitPacket(waitMicroseconds)) break;
+        }
+        helping_ = false;
+    }
+}
+
+// Whether a packet came within the wait.
+bool Feed::awaitPacket(long microseconds) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(SOCKET(socket_), &readable);
+    timeval wait{0, microseconds};
+    return select(0, &readable, nullptr, nullptr, &wait) > 0;
+}
+
+// The packet waiting, if one does, into a buffer one byte larger than the
+// largest packet read, so that a larger one shows.
+bool Feed::readPacket(std::vector<char>& buffer) {
+    const auto began = std::chrono::steady_clock::now();
+    sockaddr_in from{};
+    int fromSize = sizeof from;
+    const int size = recvfrom(SOCKET(socket_), buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const int error = size == SOCKET_ERROR ? WSAGetLastError() : 0;
+    if (error == WSAEWOULDBLOCK) return false;
+    // Anything else but a packet too large is a packet refused on its way.
+    if (error && error != WSAEMSGSIZE) return true;
+    const bool loopback = from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    receive(buffer.data(), error ? buffer.size() : std::size_t(size), error != 0, loopback, began);
+    return true;
 }
 
 // A count the system failed to give keeps the last it gave.
@@ -151,7 +202,11 @@ void Feed::countUnread() {
     batch_.counts.unread = unread;
 }
 
-void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback) {
+// Readers side by side may finish their reads in another order than the
+// system gave the packets: of a line whose read began before the newest was
+// kept, the later on the feed's clock is the newest.
+void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback,
+                   std::chrono::steady_clock::time_point began) {
     std::optional<FeedDrop> drop;
     FeedLine line;
     if (!fromLoopback)
@@ -161,6 +216,7 @@ void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fro
     else
         drop = parseFeedLine(std::string_view(bytes, size), protocol_, line);
     const auto now = std::chrono::steady_clock::now();
+    unlooked_ = true;
     std::lock_guard<std::mutex> held(lock_);
     if (!drop) {
         allowance_ = std::min(burstLines, allowance_ + std::chrono::duration<double>(now - refilled_).count() * linesPerSecond);
@@ -173,8 +229,11 @@ void Feed::receive(const char* bytes, std::size_t size, bool truncated, bool fro
         return;
     }
     ++batch_.counts.lines;
-    batch_.newest = std::move(line);
     batch_.lastArrival = now;
+    if (began < newestKeptAt_ && line.time < newestTime_) return;
+    newestKeptAt_ = now;
+    newestTime_ = line.time;
+    batch_.newest = std::move(line);
 }
 
 }  // namespace gaugehost

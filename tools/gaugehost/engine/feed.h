@@ -1,16 +1,17 @@
-// The receiver of `serve --feed udp:PORT`: a thread of its own reads the
-// datagrams sent to 127.0.0.1:PORT, each one line in a flight CSV's row
-// format in the protocol file's column order, as fast as they come, and
-// keeps only the newest good line; every packet it drops is counted by its
-// reason, and so are those the system dropped before it could read them,
-// where the system counts them. The engine
-// takes what came once a frame, on its own clock: a packet wakes only this
-// thread, and a flood costs the engine's frames nothing.
+// The receiver of `serve --feed udp:PORT`: a thread of its own, joined by
+// helpers while packets wait, reads the datagrams sent to 127.0.0.1:PORT,
+// each one line in a flight CSV's row format in the protocol file's column
+// order, as fast as they come, and keeps only the newest good line; every
+// packet it drops is counted by its reason, and so are those the system
+// dropped before it could read them, where the system counts them. The
+// engine takes what came once a frame, on its own clock: a packet wakes only
+// the readers, and a flood costs the engine's frames nothing.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,18 +74,29 @@ public:
 
 private:
     void run();
-    void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback);
+    void help();
+    void callHelpers();
+    bool awaitPacket(long microseconds);
+    bool readPacket(std::vector<char>& buffer);
+    void receive(const char* bytes, std::size_t size, bool truncated, bool fromLoopback,
+                 std::chrono::steady_clock::time_point began);
     void countUnread();
 
     int port_;
     FeedProtocol protocol_;
     std::uintptr_t socket_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> unlooked_{false};                 // packets read since the system's count was read
+    std::mutex helpLock_;                               // guards the helpers' waking
+    std::condition_variable helpWanted_;
+    std::atomic<bool> helping_{false};                  // the helpers read until none waits
     std::mutex lock_;                                   // guards what follows
     FeedBatch batch_;
+    std::chrono::steady_clock::time_point newestKeptAt_;    // when the newest line was kept
+    double newestTime_ = 0;                             // its time column
     std::chrono::steady_clock::time_point refilled_;    // when `allowance_` was last topped up
     double allowance_ = burstLines;                     // good lines that may be taken now
-    std::thread thread_;
+    std::vector<std::thread> threads_;                  // the first reader, then its helpers
 };
 
 }  // namespace gaugehost
