@@ -55,10 +55,20 @@ int Engine::gaugeIndex(const Request& request) const {
     return int(request.integer("gauge", 0, std::int64_t(runs_.size()) - 1));
 }
 
-void Engine::setValue(const Request& request) {
+namespace {
+
+// The request's "token": a variable's, for token 0 names none.
+panel::u32 variableToken(const Request& request) {
     const panel::u32 token = request.word("token");
+    if (token == 0) throw HostError("refused \"" + request.kind() + "\": token 0 names no variable");
+    return token;
+}
+
+}  // namespace
+
+void Engine::setValue(const Request& request) {
+    const panel::u32 token = variableToken(request);
     const double value = request.real("value");
-    if (token == 0) throw HostError("refused \"set\": token 0 names no variable");
     store_.admit(token, request.kind());
     // Setting a played variable by hand takes it over from the flight.
     if (played(token) && playback_.taken.insert(token).second) sendPlayback();
@@ -116,9 +126,8 @@ void Engine::stopByHand(const Request&) { stop(); }
 // reads it, at 0 until something sets it. Unwatched, it stays, as a
 // variable the page set does.
 void Engine::watchVariable(const Request& request) {
-    const panel::u32 token = request.word("token");
+    const panel::u32 token = variableToken(request);
     const bool watched = request.flag("watched");
-    if (token == 0) throw HostError("refused \"watch\": token 0 names no variable");
     if (watched) store_.admit(token, request.kind());
     store_.watch(token, watched);
     sendVariables();
