@@ -1,7 +1,6 @@
 // gaugehost: a stand-in for the simulator's panel host that validates,
 // inspects, renders and clicks gauge modules outside the simulator.
 #include <windows.h>
-#include <shellapi.h>
 #include <fcntl.h>
 #include <float.h>
 #include <io.h>
@@ -74,19 +73,18 @@ bool asksForHelp(const Words& words) {
 }
 
 // The words of the command line in UTF-8, so that names outside ASCII reach
-// the commands whole whatever the system's code page.
-Words commandLineWords() {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+// the commands whole whatever the system's code page. The runtime splits the
+// line (wmain): the shell's own splitter would load the window system into
+// every process, a third of the cost of starting one under Wine.
+Words commandLineWords(int count, wchar_t** wide) {
     Words words;
-    for (int i = 0; wide && i < count; ++i) words.push_back(utf8Of(wide[i]));
-    LocalFree(wide);
+    for (int i = 0; i < count; ++i) words.push_back(utf8Of(wide[i]));
     return words;
 }
 
 }  // namespace
 
-int main() {
+int wmain(int argc, wchar_t** argv) {
     // The host runs its gauges with the x87 unit at 53-bit precision.
     _controlfp(_PC_53, _MCW_PC);
     // An exception that no command catches (one thrown in a worker thread) is a failure of the tool's own.
@@ -98,7 +96,7 @@ int main() {
     // and a PNG on stdout passes unchanged.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    const Words all = commandLineWords();
+    const Words all = commandLineWords(argc, argv);
     if (all.size() < 2) {
         std::fputs(shortUsage().c_str(), stderr);
         return 2;

@@ -3,13 +3,17 @@
 //   node held_panel.mjs start   before the first test: starts `./gaugehost
 //                               serve` on a module of its own, away from the
 //                               test runner's streams, and returns
+//   node held_panel.mjs keep    (the keeper that start leaves running)
 //   node held_panel.mjs check   after the last: the module rebuilt is
 //                               reloaded, then Ctrl-C ends the engine
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { closeSync, openSync } from "node:fs";
 import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
+import readline from "node:readline";
+import { fileURLToPath } from "node:url";
 
 import { alive, engineReport, interruptUntilEnded, rebuilt, waitFor } from "./engine_support.mjs";
 
@@ -20,17 +24,30 @@ const output = path.join(folder, "serve.out");
 const errors = path.join(folder, "serve.err");
 const pidFile = path.join(folder, "serve.pid");
 
+// The engine is a child of a keeper of its own, which outlives this script
+// and reaps the engine the moment it ends: an orphan is left to the system's
+// first process, which may reap it seconds later, and until then it counts as
+// running to what waits for its end (the Wine prefix's users among them).
 async function start() {
     await rm(folder, { recursive: true, force: true });
     await mkdir(folder, { recursive: true });
     await copyFile(path.join(root, "dist", "velmira.gau"), module);
+    const keeper = spawn(process.execPath, [fileURLToPath(import.meta.url), "keep"],
+                         { detached: true, stdio: ["ignore", "pipe", "ignore"] });
+    const [line] = await once(readline.createInterface({ input: keeper.stdout }), "line");
+    await writeFile(pidFile, line);
+    keeper.stdout.destroy();
+    keeper.unref();
+}
+
+async function keep() {
     const out = openSync(output, "w"), err = openSync(errors, "w");
     const serve = spawn(path.join(root, "gaugehost"), ["serve", path.relative(root, module), "--port", "0"],
                         { cwd: root, stdio: ["ignore", out, err] });
     closeSync(out);
     closeSync(err);
-    await writeFile(pidFile, String(serve.pid));
-    serve.unref();
+    process.stdout.write(`${serve.pid}\n`);
+    await once(serve, "exit");
 }
 
 async function check() {
@@ -54,4 +71,4 @@ async function check() {
     console.log("the panel served by hand through the tests reloaded its rebuilt module, then stopped");
 }
 
-await (process.argv[2] === "start" ? start() : check());
+await ({ start, keep, check }[process.argv[2]])();

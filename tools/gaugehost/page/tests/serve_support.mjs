@@ -78,9 +78,13 @@ export function startServe(args, { cwd = projectRoot } = {}) {
     });
 }
 
+// Without the browser's own pages that no test looks at: each new window
+// (each browser context) would start the address bar's two pop-up pages
+// and a spare renderer, nearly a second of a core each time.
 export async function startBrowser() {
     const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync"];
+                  "--disable-component-update", "--disable-sync",
+                  "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,SpareRendererForSitePerProcess"];
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     return puppeteer.launch({
         executablePath: env.CHROMIUM ?? "/usr/bin/chromium",
