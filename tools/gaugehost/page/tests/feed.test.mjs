@@ -92,12 +92,13 @@ describe("a panel live on the recorded take-off", () => {
             const mark = messages.count;
             const last = await replay(port, from, to);
             const atLast = await reported((feed) => feed.time === last, mark, `feed time ${last}`);
-            const pngs = await Promise.all(watched.map((gauge) =>
-                render(modules[gauge], flight, last, `fed-${gauge}-${last}.png`)));
+            // Silent for a second: stale, and the gauges keep their last
+            // values; the renders run meanwhile.
+            const [pngs] = await Promise.all([
+                Promise.all(watched.map((gauge) => render(modules[gauge], flight, last, `fed-${gauge}-${last}.png`))),
+                reported((feed) => feed.stale, messages.seen.indexOf(atLast), "a stale feed", 5000)]);
             for (const gauge of watched)
                 assert.equal(await differing(gauge, pngs[gauge]), 0, `gauge ${gauge} at feed time ${last}`);
-            // Silent for a second: stale, and the gauges keep their last values.
-            await reported((feed) => feed.stale, messages.seen.indexOf(atLast), "a stale feed", 5000);
             assert.equal(await feedTime(), String(last));
         }
     });

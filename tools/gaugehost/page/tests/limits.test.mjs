@@ -181,36 +181,6 @@ describe(peers, partOptions(peers), () => {
         assert.equal(sockets.length + 1, maxPages, "the browser's page and the sockets opened by hand");
     });
 
-    test("pages that read nothing are closed, told why, and their places are another page's at once", async () => {
-        const megabytes = engineMegabytes(serve);
-        await dragSliders(page);
-        const mark = messages.count;
-        // Every place but the real page's, held by pages that read nothing
-        // (a place the test before has just given up may be free a little later).
-        const silent = [];
-        for (;;) {
-            const held = await silentPage(serve).catch((error) => assert.match(error.message, /503/));
-            if (!held) break;
-            silent.push(held);
-        }
-        assert.ok(silent.length >= maxPages / 2, `${silent.length} pages that read nothing`);
-        const reason = `the page took no message for ${limits["--behind-time"]} s`;
-        const closed = (seen) => seen.slice(mark).flatMap((message) => (message.is === "log" ? message.entries : []))
-            .filter((entry) => entry.text === `a page was closed: ${reason}`).length;
-        await messages.until((seen) => closed(seen) === silent.length, { what: "the silent pages closed" });
-        // One only paused takes the rest of the message under way and the close message.
-        silent[0].socket.resume();
-        await silent[0].ended;
-        assert.deepEqual(closeMessage(Buffer.concat(silent[0].bytes)), { code: 1013, reason });
-        const other = await openPage();
-        await other.page.close();
-        await page.evaluate(() => clearInterval(window.dragging));
-        // The others' connections end too, once they read or the close time has passed.
-        for (const { socket } of silent) socket.resume();
-        await Promise.all(silent.map(({ ended }) => ended));
-        assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
-    });
-
     test("80 connections reopened without the token as fast as they close keep no real page out", async () => {
         let running = true, opened = 0, crowding;
         const crowded = new Promise((resolve) => { crowding = resolve; });
@@ -316,6 +286,54 @@ describe(peers, partOptions(peers), () => {
         assert.ok(await lit.jsonValue());
         assert.deepEqual(violations, []);
     });
+});
+
+// Beside the rest, with an engine, its limits as short, and a browser of its own.
+const stopped = "pages that stop reading";
+describe(stopped, partOptions(stopped), () => {
+    let serve, browser, page, messages;
+    const violations = [];
+    const openPage = () => realPage(browser, serve, violations);
+
+    before(async () => {
+        [serve, browser] = await Promise.all([startServe([...modules, ...limitArgs]), startBrowser()]);
+        ({ page, messages } = await openPage());
+    });
+
+    after(async () => {
+        await browser?.close();
+        await serve?.stop();
+    });
+
+    test("pages that read nothing are closed, told why, and their places are another page's at once", async () => {
+        const megabytes = engineMegabytes(serve);
+        await dragSliders(page);
+        const mark = messages.count;
+        // Every place but the real page's, held by pages that read nothing.
+        const silent = [];
+        for (;;) {
+            const held = await silentPage(serve).catch((error) => assert.match(error.message, /503/));
+            if (!held) break;
+            silent.push(held);
+        }
+        assert.ok(silent.length >= maxPages / 2, `${silent.length} pages that read nothing`);
+        const reason = `the page took no message for ${limits["--behind-time"]} s`;
+        const closed = (seen) => seen.slice(mark).flatMap((message) => (message.is === "log" ? message.entries : []))
+            .filter((entry) => entry.text === `a page was closed: ${reason}`).length;
+        await messages.until((seen) => closed(seen) === silent.length, { what: "the silent pages closed" });
+        // One only paused takes the rest of the message under way and the close message.
+        silent[0].socket.resume();
+        await silent[0].ended;
+        assert.deepEqual(closeMessage(Buffer.concat(silent[0].bytes)), { code: 1013, reason });
+        const other = await openPage();
+        await other.page.close();
+        await page.evaluate(() => clearInterval(window.dragging));
+        // The others' connections end too, once they read or the close time has passed.
+        for (const { socket } of silent) socket.resume();
+        await Promise.all(silent.map(({ ended }) => ended));
+        assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
+    });
+
 });
 
 // Beside the rest, with an engine and a browser of its own.
