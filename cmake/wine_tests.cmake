@@ -7,7 +7,9 @@ set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR})
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} --prepare)
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+# "wine_prepared": the prefix made, for the tests that run in a copy of
+# their own (own_wine_prefix), which need nothing else of the build's.
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP "wine;wine_prepared")
 # The prefix's Wine server and its background processes, started once before
 # the tests: tests that start at the same moment would otherwise race to start
 # them, and the winner's output stream would be held open by those processes
@@ -65,14 +67,40 @@ function(add_gauge_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()
 
+# own_wine_prefix(<test> <variable>)
+# A Wine prefix of <test>'s own, and so a Wine server of its own: for a test
+# that starts many Windows processes, which one server, handling one request
+# at a time, would make the others wait for.
+# The copy of the build's prefix is made before the test starts (the fixture
+# "<test>.prefix", which the test must require), and checked for leftovers
+# after it; <variable> is set to its path. The test needs no more of the
+# build's prefix: it may start before that prefix's server is up.
+function(own_wine_prefix test variable)
+    set(prefix ${WINE_PREFIX_DIR}-${test})
+    add_test(NAME ${test}.prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix-copy ${WINE_PREFIX_DIR} ${prefix})
+    add_test(NAME ${test}.prefix_clean COMMAND ${CMAKE_SOURCE_DIR}/cmake/temp-leftovers ${prefix} --check)
+    set_tests_properties(${test}.prefix PROPERTIES FIXTURES_REQUIRED wine_prepared FIXTURES_SETUP ${test}.prefix)
+    set_tests_properties(${test}.prefix_clean PROPERTIES FIXTURES_CLEANUP ${test}.prefix)
+    set(${variable} ${prefix} PARENT_SCOPE)
+endfunction()
+
+# own_wine_prefixes(<test>...)
+# A Wine prefix of its own (own_wine_prefix) for each of the tests, which
+# find their prefix in WINE_PREFIX (the node tests).
+function(own_wine_prefixes)
+    foreach(test ${ARGN})
+        own_wine_prefix(${test} prefix)
+        set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${test}.prefix)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION WINE_PREFIX=set:${prefix})
+    endforeach()
+endfunction()
+
 # add_gauge_test_shard(<program> <shard> FILTER <pattern>... [OWN_PREFIX])
 # Part of a test program as a CTest test of its own, "<program>.<shard>", so
 # that ctest runs it beside the rest: the gtest tests whose full names match
 # a pattern ("Suite.*", "Suite.Test", "Instance/Suite.*/parameter"); the
 # program's own test leaves them out. OWN_PREFIX runs it in a Wine prefix of
-# its own, a copy of the build's made before it starts, and so with a Wine
-# server of its own: for a shard that starts many Windows processes, which
-# one server handles one request at a time.
+# its own (own_wine_prefix).
 function(add_gauge_test_shard program shard)
     cmake_parse_arguments(PARSE_ARGV 2 SHARD "OWN_PREFIX" "" "FILTER")
     set_property(TARGET ${program} APPEND PROPERTY GAUGE_TEST_SHARDED ${SHARD_FILTER})
@@ -82,13 +110,9 @@ function(add_gauge_test_shard program shard)
     set(test ${program}.${shard})
     set(arguments $<TARGET_FILE:${program}> --dist=${dist} --gtest_filter=${filter})
     if(SHARD_OWN_PREFIX)
-        set(prefix ${WINE_PREFIX_DIR}-${test})
-        add_test(NAME ${test}.prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix-copy ${WINE_PREFIX_DIR} ${prefix})
-        add_test(NAME ${test}.prefix_clean COMMAND ${CMAKE_SOURCE_DIR}/cmake/temp-leftovers ${prefix} --check)
-        set_tests_properties(${test}.prefix PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP ${test}.prefix)
-        set_tests_properties(${test}.prefix_clean PROPERTIES FIXTURES_CLEANUP ${test}.prefix)
+        own_wine_prefix(${test} prefix)
         add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${prefix} ${arguments})
-        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "wine;${test}.prefix")
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "wine_prepared;${test}.prefix")
     else()
         add_test(NAME ${test} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${arguments})
         set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
