@@ -21,7 +21,7 @@ fail() { echo "$*"; exit 1; }
 
 ln -s "$root/gaugehost" "$folder/gh"
 cd "$folder"
-./gh --version > answer.txt 2> errors.txt
+./gh --version > answer.txt 2> errors.txt || { echo "through a link, --version failed (exit $?):"; cat errors.txt; exit 1; }
 printf 'gaugehost 1.0.0\n' > expected.txt
 cmp -s answer.txt expected.txt || { echo "through a link, --version printed:"; od -c answer.txt errors.txt; exit 1; }
 
@@ -33,7 +33,7 @@ cp "$root/gaugehost" "$project/"
 ln -s "$root/cmake/wine-run" "$project/cmake/"
 ln -s "$root/build/tools/gaugehost/gaugehost.exe" "$project/build/tools/gaugehost/"
 ln -s "$root/dist" "$project/"
-cp -a "$root/build/wine-prefix" "$project/build/"
+"$root/cmake/wine-prefix-copy" "$root/build/wine-prefix" "$project/build/wine-prefix"
 cd "$project"
 bound=15000    # ms for one cold start read to its end; the busy run lasts 40 s at most
 timeout 40 ./gaugehost serve dist/velmira.gau --port 0 </dev/null >/dev/null 2>&1 &
