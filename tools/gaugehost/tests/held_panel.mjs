@@ -12,7 +12,6 @@ import { once } from "node:events";
 import { closeSync, openSync } from "node:fs";
 import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
-import readline from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { alive, engineReport, interruptUntilEnded, rebuilt, waitFor } from "./engine_support.mjs";
@@ -32,12 +31,7 @@ async function start() {
     await rm(folder, { recursive: true, force: true });
     await mkdir(folder, { recursive: true });
     await copyFile(path.join(root, "dist", "velmira.gau"), module);
-    const keeper = spawn(process.execPath, [fileURLToPath(import.meta.url), "keep"],
-                         { detached: true, stdio: ["ignore", "pipe", "ignore"] });
-    const [line] = await once(readline.createInterface({ input: keeper.stdout }), "line");
-    await writeFile(pidFile, line);
-    keeper.stdout.destroy();
-    keeper.unref();
+    spawn(process.execPath, [fileURLToPath(import.meta.url), "keep"], { detached: true, stdio: "ignore" }).unref();
 }
 
 async function keep() {
@@ -46,12 +40,13 @@ async function keep() {
                         { cwd: root, stdio: ["ignore", out, err] });
     closeSync(out);
     closeSync(err);
-    process.stdout.write(`${serve.pid}\n`);
+    await writeFile(pidFile, String(serve.pid));
     await once(serve, "exit");
 }
 
 async function check() {
-    const pid = Number(await readFile(pidFile, "utf8"));
+    const pid = Number(await waitFor("the held serve's pid", 30, async () =>
+        (await readFile(pidFile, "utf8").catch(() => "")) || false));
     try {
         const line = await waitFor("address from the held serve", 30, async () =>
             (await readFile(output, "utf8")).split("\n")[0] || false);

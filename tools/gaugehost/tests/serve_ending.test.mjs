@@ -40,6 +40,16 @@ after(async () => {
     for (const folder of [scratch, ...leftovers]) if (folder) await rm(folder, { recursive: true, force: true });
 });
 
+// `promise`, or a failure naming `what` once `seconds` have passed: a step
+// that hangs says which.
+function within(promise, seconds, what) {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error(`no ${what} within ${seconds} s`)), seconds * 1000);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // The Linux path of the engine's folder (C:\...\gaugehost-serve-<id>) that
 // a serve child's command line names.
 function engineFolder(commandLine) {
@@ -67,10 +77,10 @@ async function serve(name, modules, { passed = [], options = [] } = {}) {
     let errors = "";
     launcher.stderr.on("data", (chunk) => { errors += chunk; });
     const ended = new Promise((resolve) => launcher.on("exit", (code, signal) => resolve(signal ?? code)));
-    const address = new Promise((resolve, reject) => {
+    const address = within(new Promise((resolve, reject) => {
         readline.createInterface({ input: launcher.stdout }).once("line", (line) => resolve(new URL(line.trim())));
         launcher.on("exit", () => reject(new Error(`serve ended before its address: ${errors}`)));
-    });
+    }), 60, `address from ${name}'s serve`);
     address.catch(() => {});
     const children = async () => {
         const found = await processesWith("__serve-module", `${name}-`, `-${process.pid}.gau`);
@@ -106,7 +116,7 @@ describe("serve's children", { concurrency: true }, () => {
             await waitFor("two children", 60, async () => (await served.children()).length === 2);
             const since = Date.now();
             await end(served);
-            await served.ended;
+            await within(served.ended, 30, `end of serve at ${way}`);
             await childrenEnd(t, served, since);
         });
     }
@@ -140,7 +150,7 @@ describe("serve's children", { concurrency: true }, () => {
             await waitFor("a first child", 60, async () => (await served.children()).length > 0, 0);
             const since = Date.now();
             served.launcher.kill("SIGKILL");
-            await served.ended;
+            await within(served.ended, 30, "end of serve at kill -KILL");
             await childrenEnd(t, served, since);
         }));
     });
@@ -165,7 +175,7 @@ describe("serve's children", { concurrency: true }, () => {
         socket.destroy();
         const since = Date.now();
         await interruptUntilEnded(served.launcher.pid, "serve after the storm", 30, -served.launcher.pid);
-        assert.equal(await served.ended, 0, served.errors());
+        assert.equal(await within(served.ended, 30, "end of serve after the storm"), 0, served.errors());
         await childrenEnd(t, served, since);
     });
 
