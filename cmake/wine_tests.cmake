@@ -10,16 +10,20 @@ add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREF
 # "wine_prepared": the prefix made, for the tests that run in a copy of
 # their own (own_wine_prefix), which need nothing else of the build's.
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP "wine;wine_prepared")
-# The prefix's Wine server and its background processes, started once before
-# the tests: tests that start at the same moment would otherwise race to start
-# them, and the winner's output stream would be held open by those processes
-# until the server ends, so ctest would wait for that test all the while.
+# The prefix's Wine server and its background processes start with the first
+# run that needs them, the others waiting for it (wine-run): the tests do not
+# wait for this first boot of the prefix, which takes a second, but start
+# beside it.
 add_test(NAME wine_server COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${WINE_PREFIX_DIR} wineboot)
-set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine DEPENDS wine_held)
-# ... and kept up from then to the end of the run: a server that ended
-# whenever no test happened to run would start cold, at a second or more.
+set_tests_properties(wine_server PROPERTIES FIXTURES_REQUIRED wine DEPENDS wine_held)
+# The server is kept up from the first test to the end of the run: a server
+# that ended whenever no test happened to run would start cold, at a second
+# or more.
 add_test(NAME wine_held COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREFIX_DIR} --hold)
-set_tests_properties(wine_held PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
+# No setup test waits for another: ctest starts the tests of each depth of
+# waiting in turn, the longest first within each, so a chain of setups would
+# hold back every test behind it, however long.
+set_tests_properties(wine_held PROPERTIES FIXTURES_SETUP wine)
 # Released last: after the panel served by hand through the run has stopped (tools/gaugehost/tests).
 add_test(NAME wine_released COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-suite ${WINE_PREFIX_DIR} --release)
 set_tests_properties(wine_released PROPERTIES FIXTURES_CLEANUP wine DEPENDS held_panel_check)
