@@ -332,6 +332,7 @@ describe(stopped, partOptions(stopped), () => {
         for (const { socket } of silent) socket.resume();
         await Promise.all(silent.map(({ ended }) => ended));
         assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
+        assert.deepEqual(violations, []);
     });
 
 });
