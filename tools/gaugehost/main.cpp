@@ -75,7 +75,7 @@ bool asksForHelp(const Words& words) {
 // The words of the command line in UTF-8, so that names outside ASCII reach
 // the commands whole whatever the system's code page. The runtime splits the
 // line (wmain): the shell's own splitter would load the window system into
-// every process, a third of the cost of starting one under Wine.
+// every process, over a quarter of the cost of starting one under Wine.
 Words commandLineWords(int count, wchar_t** wide) {
     Words words;
     for (int i = 0; i < count; ++i) words.push_back(utf8Of(wide[i]));
