@@ -202,9 +202,7 @@ describe("serve's children", { concurrency: true }, () => {
         await firstAnswer;
         // Children started while the connection waits for its next request.
         for (let i = 0; i < 3; ++i) sendText(page, JSON.stringify({ do: "restart", gauge: 0 }));
-        const limit = new Promise((resolve) => setTimeout(resolve, (requestSeconds + 3) * 1000, "open"));
-        assert.equal(await Promise.race([closed.then(() => "closed"), limit]), "closed",
-                     `the connection was still open ${requestSeconds + 3} s after its answer`);
+        await within(closed, requestSeconds + 3, "close of the connection after its answer");
         t.diagnostic(`closed ${Date.now() - answered} ms after its answer`);
         connection.destroy();
         page.destroy();

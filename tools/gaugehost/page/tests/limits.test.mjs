@@ -334,7 +334,6 @@ describe(stopped, partOptions(stopped), () => {
         assert.ok(engineMegabytes(serve) - megabytes < 64, "the engine's memory stays bounded");
         assert.deepEqual(violations, []);
     });
-
 });
 
 // Beside the rest, with an engine and a browser of its own.
